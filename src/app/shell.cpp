@@ -1,0 +1,61 @@
+#include "app/shell.h"
+
+#include "app/error_box.h"
+#include "main_window/tfmain.h"
+
+#include <glibmm/miscutils.h>
+#include <gtkmm/application.h>
+
+#include <clocale>
+#include <cstring>
+
+extern "C" void talvira_register_resource();
+
+namespace {
+
+constexpr const char* application_id = "org.example.Talvira";
+constexpr const char* application_title = "Тальвира";
+
+// The toolkit's and the engine's own texts (context menus, file choosers,
+// error pages) in Russian too, whatever the desktop's language.
+void speak_russian()
+{
+  Glib::setenv("LANGUAGE", "ru", true);
+  const char* messages = std::setlocale(LC_MESSAGES, "");
+  // gettext ignores LANGUAGE under the plain C locale.
+  if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
+    std::setlocale(LC_MESSAGES, "C.UTF-8");
+}
+
+}  // namespace
+
+int run_program(const std::function<void(TFMain&)>& open_first_page)
+{
+  speak_russian();
+  talvira_register_resource();
+  // The program takes no arguments: the toolkit sees only the program's name.
+  int argc = 1;
+  char name[] = "talvira";
+  char* args[] = {name, nullptr};
+  char** argv = args;
+
+  Glib::RefPtr<Gtk::Application> app;
+  std::unique_ptr<TFMain> main_window;
+  try {
+    app = Gtk::Application::create(argc, argv, application_id, Gio::APPLICATION_NON_UNIQUE);
+    Glib::set_application_name(application_title);
+    error_box::install();
+    main_window = TFMain::create();
+    if (open_first_page)
+      open_first_page(*main_window);
+    // Only windows the application holds keep it running: the main window.
+    app->run(*main_window);
+  } catch (...) {
+    FMain = nullptr;
+    if (app)
+      error_box::show_current_exception();
+    else
+      error_box::print_current_exception();
+  }
+  return 0;
+}

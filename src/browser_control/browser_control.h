@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <glibmm/ustring.h>
+#include <sigc++/signal.h>
+
+// One embedded web view as the main window sees it: a widget that fills its tab
+// page, a handful of commands, two properties and two events. Which engine
+// renders behind it is this folder's business alone.
+class BrowserControl : public Gtk::Box {
+public:
+  // What NewWindow2 hands over: the control that is to show the new window.
+  using Dispatch = BrowserControl*;
+
+  // A new, blank control, owned by the container it is added to
+  // (Gtk::manage), named `object_name`.
+  static BrowserControl* create(const Glib::ustring& object_name);
+
+  ~BrowserControl() override;
+
+  // Starts loading what the user typed; see interpret_address() for how
+  // schemeless text is read. Empty text does nothing.
+  virtual void Navigate(const Glib::ustring& url) = 0;
+  virtual void GoBack() = 0;
+  virtual void GoForward() = 0;
+  virtual void Stop() = 0;
+  virtual void Refresh() = 0;
+
+  // The page's title, or its address when it has none.
+  virtual Glib::ustring LocationName() const = 0;
+  virtual Glib::ustring LocationURL() const = 0;
+
+  // The object a NewWindow2 handler stores in ppDisp to have the new window's
+  // content shown by this control.
+  Dispatch automation_object() { return this; }
+
+  // Raised while a page loads, Progress in 0..ProgressMax; every finished load,
+  // failed ones included, ends with exactly one event where
+  // Progress >= ProgressMax, once the page's title is known.
+  using ProgressSignal = sigc::signal<void, BrowserControl& /*Sender*/, int /*Progress*/,
+                                      int /*ProgressMax*/>;
+  // Raised when content asks for a new window. Leave both untouched for a
+  // separate window of the control's own; set ppDisp (Cancel false) to show the
+  // content in that control; set Cancel to drop the request.
+  using NewWindowSignal = sigc::signal<void, BrowserControl& /*Sender*/, Dispatch& /*ppDisp*/,
+                                       bool& /*Cancel*/>;
+
+  ProgressSignal& signal_progress_change() { return progress_change_; }
+  NewWindowSignal& signal_new_window2() { return new_window2_; }
+
+protected:
+  BrowserControl();
+
+  ProgressSignal progress_change_;
+  NewWindowSignal new_window2_;
+};

@@ -1,0 +1,52 @@
+#include "browser_control/popup_window.h"
+
+namespace popup_window {
+namespace {
+
+constexpr int default_width = 800;
+constexpr int default_height = 600;
+
+void update_caption(WebKitWebView* view, GParamSpec*, gpointer window)
+{
+  const char* title = webkit_web_view_get_title(view);
+  gtk_window_set_title(GTK_WINDOW(window), title && *title ? title : "");
+}
+
+void show_window(WebKitWebView* view, gpointer window)
+{
+  WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(properties, &geometry);
+  if (geometry.width > 0 && geometry.height > 0)
+    gtk_window_set_default_size(GTK_WINDOW(window), geometry.width, geometry.height);
+  gtk_widget_show_all(GTK_WIDGET(window));
+}
+
+void close_window(WebKitWebView*, gpointer window)
+{
+  gtk_widget_destroy(GTK_WIDGET(window));
+}
+
+GtkWidget* open_another(WebKitWebView* requester, WebKitNavigationAction*, gpointer)
+{
+  return GTK_WIDGET(open_for(requester));
+}
+
+}  // namespace
+
+WebKitWebView* open_for(WebKitWebView* requester)
+{
+  // The window is a top-level of its own, not held by the application:
+  // closing the main window still ends the program.
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), default_width, default_height);
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(view, "notify::title", G_CALLBACK(update_caption), window);
+  g_signal_connect(view, "ready-to-show", G_CALLBACK(show_window), window);
+  g_signal_connect(view, "close", G_CALLBACK(close_window), window);
+  g_signal_connect(view, "create", G_CALLBACK(open_another), nullptr);
+  return view;
+}
+
+}  // namespace popup_window

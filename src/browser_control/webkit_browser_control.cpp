@@ -1,0 +1,187 @@
+#include "browser_control/webkit_browser_control.h"
+
+#include "browser_control/address_interpretation.h"
+#include "browser_control/engine.h"
+#include "browser_control/popup_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+WebKitBrowserControl::WebKitBrowserControl()
+{
+  attach_view(engine::new_view());
+}
+
+WebKitBrowserControl::~WebKitBrowserControl()
+{
+  cancel_title_wait();
+  // The toolkit has already taken the view out of this box.
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_object_unref(view_);
+}
+
+void WebKitBrowserControl::attach_view(WebKitWebView* view)
+{
+  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
+  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
+  g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(title_cb), this);
+  g_signal_connect(view_, "create", G_CALLBACK(create_cb), this);
+  gtk_box_pack_start(GTK_BOX(gobj()), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_widget_show(GTK_WIDGET(view_));
+}
+
+void WebKitBrowserControl::detach_view()
+{
+  if (!view_)
+    return;
+  WebKitWebView* old = view_;
+  view_ = nullptr;
+  g_signal_handlers_disconnect_by_data(old, this);
+  gtk_container_remove(GTK_CONTAINER(gobj()), GTK_WIDGET(old));
+  // The old view may be the one whose signal is running right now; let it
+  // finish before the last reference goes.
+  g_idle_add([](gpointer v) -> gboolean {
+    g_object_unref(v);
+    return G_SOURCE_REMOVE;
+  }, old);
+}
+
+void WebKitBrowserControl::Navigate(const Glib::ustring& url)
+{
+  if (const auto address = interpret_address(url.raw()))
+    webkit_web_view_load_uri(view_, address->c_str());
+}
+
+void WebKitBrowserControl::GoBack() { webkit_web_view_go_back(view_); }
+void WebKitBrowserControl::GoForward() { webkit_web_view_go_forward(view_); }
+void WebKitBrowserControl::Stop() { webkit_web_view_stop_loading(view_); }
+void WebKitBrowserControl::Refresh() { webkit_web_view_reload(view_); }
+
+Glib::ustring WebKitBrowserControl::LocationName() const
+{
+  const char* title = webkit_web_view_get_title(view_);
+  return title && *title ? Glib::ustring(title) : LocationURL();
+}
+
+Glib::ustring WebKitBrowserControl::LocationURL() const
+{
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri ? Glib::ustring(uri) : Glib::ustring();
+}
+
+void WebKitBrowserControl::on_load_changed(WebKitLoadEvent event)
+{
+  switch (event) {
+  case WEBKIT_LOAD_STARTED:
+    cancel_title_wait();
+    loading_ = true;
+    title_seen_ = false;
+    progress_change_.emit(*this, 0, 100);
+    break;
+  case WEBKIT_LOAD_COMMITTED:
+    title_seen_ = false;
+    break;
+  case WEBKIT_LOAD_REDIRECTED:
+    break;
+  case WEBKIT_LOAD_FINISHED:
+    if (title_seen_) {
+      finish_load();
+    } else {
+      finish_pending_ = true;
+      title_wait_source_ = g_timeout_add(title_wait_ms, title_wait_cb, this);
+    }
+    break;
+  }
+}
+
+void WebKitBrowserControl::on_progress()
+{
+  if (!loading_ || finish_pending_)
+    return;
+  // 100 is kept for the one event that ends the load.
+  const double p = webkit_web_view_get_estimated_load_progress(view_);
+  const int progress = std::clamp(static_cast<int>(std::lround(p * 100)), 0, 99);
+  progress_change_.emit(*this, progress, 100);
+}
+
+void WebKitBrowserControl::on_title()
+{
+  const char* title = webkit_web_view_get_title(view_);
+  if (!title || !*title)
+    return;
+  title_seen_ = true;
+  if (finish_pending_)
+    finish_load();
+}
+
+void WebKitBrowserControl::finish_load()
+{
+  cancel_title_wait();
+  if (!loading_)
+    return;
+  loading_ = false;
+  progress_change_.emit(*this, 100, 100);
+}
+
+void WebKitBrowserControl::cancel_title_wait()
+{
+  finish_pending_ = false;
+  if (title_wait_source_) {
+    g_source_remove(title_wait_source_);
+    title_wait_source_ = 0;
+  }
+}
+
+GtkWidget* WebKitBrowserControl::on_create(WebKitWebView* requester)
+{
+  Dispatch target = nullptr;
+  bool cancel = false;
+  new_window2_.emit(*this, target, cancel);
+  if (cancel)
+    return nullptr;
+  if (auto* control = dynamic_cast<WebKitBrowserControl*>(target))
+    return GTK_WIDGET(control->adopt_new_window(requester));
+  return GTK_WIDGET(popup_window::open_for(requester));
+}
+
+WebKitWebView* WebKitBrowserControl::adopt_new_window(WebKitWebView* requester)
+{
+  cancel_title_wait();
+  loading_ = false;
+  detach_view();
+  // WebKit insists on a fresh view related to the requester; any other view
+  // aborts the process.
+  attach_view(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester)));
+  // WebKit keeps no reference to what "create" returns: this control owns it.
+  return view_;
+}
+
+void WebKitBrowserControl::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+{
+  static_cast<WebKitBrowserControl*>(self)->on_load_changed(event);
+}
+
+void WebKitBrowserControl::progress_cb(WebKitWebView*, GParamSpec*, gpointer self)
+{
+  static_cast<WebKitBrowserControl*>(self)->on_progress();
+}
+
+void WebKitBrowserControl::title_cb(WebKitWebView*, GParamSpec*, gpointer self)
+{
+  static_cast<WebKitBrowserControl*>(self)->on_title();
+}
+
+GtkWidget* WebKitBrowserControl::create_cb(WebKitWebView* requester, WebKitNavigationAction*,
+                                           gpointer self)
+{
+  return static_cast<WebKitBrowserControl*>(self)->on_create(requester);
+}
+
+gboolean WebKitBrowserControl::title_wait_cb(gpointer self)
+{
+  auto* control = static_cast<WebKitBrowserControl*>(self);
+  control->title_wait_source_ = 0;
+  control->finish_load();
+  return G_SOURCE_REMOVE;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "browser_control/browser_control.h"
+
+#include <webkit2/webkit2.h>
+
+// BrowserControl over a WebKitWebView. The view can be swapped for a new one
+// when another tab's page asks to open a window here; the control keeps its
+// identity, its name and its place in the tab.
+class WebKitBrowserControl final : public BrowserControl {
+public:
+  WebKitBrowserControl();
+  ~WebKitBrowserControl() override;
+
+  void Navigate(const Glib::ustring& url) override;
+  void GoBack() override;
+  void GoForward() override;
+  void Stop() override;
+  void Refresh() override;
+  Glib::ustring LocationName() const override;
+  Glib::ustring LocationURL() const override;
+
+  WebKitWebView* view() const { return view_; }
+
+private:
+  // The load's final event waits this long for a title that comes after the
+  // load-finished notice.
+  static constexpr unsigned title_wait_ms = 300;
+
+  void attach_view(WebKitWebView* view);
+  void detach_view();
+  // Takes the place of the current view with a new one related to
+  // `requester`, which then loads the requested window's content.
+  WebKitWebView* adopt_new_window(WebKitWebView* requester);
+
+  void on_load_changed(WebKitLoadEvent event);
+  void on_progress();
+  void on_title();
+  GtkWidget* on_create(WebKitWebView* requester);
+  void finish_load();
+  void cancel_title_wait();
+
+  static void load_changed_cb(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static void progress_cb(WebKitWebView*, GParamSpec*, gpointer);
+  static void title_cb(WebKitWebView*, GParamSpec*, gpointer);
+  static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean title_wait_cb(gpointer);
+
+  WebKitWebView* view_ = nullptr;  // our own reference
+  bool loading_ = false;
+  bool title_seen_ = false;
+  bool finish_pending_ = false;
+  guint title_wait_source_ = 0;
+};

@@ -1,0 +1,16 @@
+#include "main_window/tab_registry.h"
+
+namespace UMainBrowser {
+
+std::array<Gtk::Box*, MaxTabs> TabSheets{};
+std::array<BrowserControl*, MaxTabs> WebBrowsers{};
+int TabsCreated = 0;
+
+void reset_tab_registry()
+{
+  TabSheets.fill(nullptr);
+  WebBrowsers.fill(nullptr);
+  TabsCreated = 0;
+}
+
+}  // namespace UMainBrowser

@@ -1,0 +1,246 @@
+#include "main_window/tfmain.h"
+
+#include "main_window/geometry.h"
+#include "main_window/image_list.h"
+#include "main_window/tab_registry.h"
+
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
+
+#include <stdexcept>
+#include <string>
+
+TFMain* FMain = nullptr;
+
+namespace {
+
+// A named part of the window definition, of the expected kind; a typo in the
+// definition stops the start-up with its name.
+template <class T>
+T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
+{
+  T* found = dynamic_cast<T*>(ui->get_object(id).get());
+  if (!found)
+    throw std::runtime_error(std::string("main_window.ui: no widget ") + id + " of the expected kind");
+  return found;
+}
+
+Glib::RefPtr<Gtk::ListStore> icon_list(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
+{
+  auto list = Glib::RefPtr<Gtk::ListStore>::cast_dynamic(ui->get_object(id));
+  if (!list)
+    throw std::runtime_error(std::string("main_window.ui: no icon list ") + id);
+  return list;
+}
+
+// Menu items show an icon before their caption.
+void put_icon(Gtk::MenuItem& item, const Glib::RefPtr<Gdk::Pixbuf>& icon)
+{
+  const Glib::ustring caption = item.get_label();
+  item.remove();
+  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+  box->pack_start(*Gtk::manage(new Gtk::Image(icon)), false, false);
+  box->pack_start(*Gtk::manage(new Gtk::Label(caption)), false, false);
+  box->show_all();
+  item.add(*box);
+}
+
+void use_program_font()
+{
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data("* { font-family: \"Times New Roman\"; font-size: 13px; }");
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+Glib::RefPtr<Gdk::Monitor> primary_monitor()
+{
+  auto display = Gdk::Display::get_default();
+  auto monitor = display->get_primary_monitor();
+  return monitor ? monitor : display->get_monitor(0);
+}
+
+}  // namespace
+
+std::unique_ptr<TFMain> TFMain::create()
+{
+  auto ui = Gtk::Builder::create_from_resource(ui_resource);
+  TFMain* window = nullptr;
+  ui->get_widget_derived("FMain", window);
+  if (!window)
+    throw std::runtime_error("main_window.ui has no FMain");
+  return std::unique_ptr<TFMain>(window);
+}
+
+TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui)
+  : Gtk::Window(object),
+    CoolBar1(part<Gtk::Box>(ui, "CoolBar1")),
+    ToolBar2(part<Gtk::Toolbar>(ui, "ToolBar2")),
+    TBBack(part<Gtk::ToolButton>(ui, "TBBack")),
+    TBForward(part<Gtk::ToolButton>(ui, "TBForward")),
+    TBStop(part<Gtk::ToolButton>(ui, "TBStop")),
+    TBRenew(part<Gtk::ToolButton>(ui, "TBRenew")),
+    ComboBoxAdres(part<Gtk::ComboBoxText>(ui, "ComboBoxAdres")),
+    ToolBar1(part<Gtk::Toolbar>(ui, "ToolBar1")),
+    SpeedButton1(part<Gtk::Button>(ui, "SpeedButton1")),
+    ToolButton1(part<Gtk::SeparatorToolItem>(ui, "ToolButton1")),
+    SBVornix(part<Gtk::Button>(ui, "SBVornix")),
+    ToolButton3(part<Gtk::SeparatorToolItem>(ui, "ToolButton3")),
+    SBYandex(part<Gtk::Button>(ui, "SBYandex")),
+    SBGoogle(part<Gtk::Button>(ui, "SBGoogle")),
+    SBMail(part<Gtk::Button>(ui, "SBMail")),
+    SBKontakt(part<Gtk::Button>(ui, "SBKontakt")),
+    ToolButton2(part<Gtk::SeparatorToolItem>(ui, "ToolButton2")),
+    PageControl1(part<Gtk::Notebook>(ui, "PageControl1")),
+    Panel1(part<Gtk::Box>(ui, "Panel1")),
+    ProgressBarLoad(part<Gtk::ProgressBar>(ui, "ProgressBarLoad")),
+    StatusBarMain(part<Gtk::Statusbar>(ui, "StatusBarMain")),
+    ImageListMain(icon_list(ui, "ImageListMain")),
+    ImageIndexNavigaciy(icon_list(ui, "ImageIndexNavigaciy")),
+    MainMenu1(part<Gtk::MenuBar>(ui, "MainMenu1")),
+    FontDialogMain(part<Gtk::FontChooserDialog>(ui, "FontDialogMain")),
+    N1(part<Gtk::MenuItem>(ui, "N1")),
+    MNewList(part<Gtk::MenuItem>(ui, "MNewList")),
+    MDelList(part<Gtk::MenuItem>(ui, "MDelList")),
+    N6(part<Gtk::SeparatorMenuItem>(ui, "N6")),
+    MExid(part<Gtk::MenuItem>(ui, "MExid")),
+    N2(part<Gtk::MenuItem>(ui, "N2")),
+    MBack(part<Gtk::MenuItem>(ui, "MBack")),
+    MForward(part<Gtk::MenuItem>(ui, "MForward")),
+    MStop(part<Gtk::MenuItem>(ui, "MStop")),
+    MRenew(part<Gtk::MenuItem>(ui, "MRenew")),
+    N4(part<Gtk::MenuItem>(ui, "N4")),
+    MNOpenWin(part<Gtk::CheckMenuItem>(ui, "MNOpenWin")),
+    N5(part<Gtk::MenuItem>(ui, "N5")),
+    N3(part<Gtk::MenuItem>(ui, "N3")),
+    MOProgramme(part<Gtk::MenuItem>(ui, "MOProgramme"))
+{
+  FMain = this;
+  UMainBrowser::reset_tab_registry();
+  use_program_font();
+
+  set_icon(Gdk::Pixbuf::create_from_resource(std::string(image_list::icon_folder) + "talvira.svg", 32, 32));
+  const struct { Gtk::MenuItem* item; int index; } menu_icons[] = {
+    {MExid, 0}, {N5, 1}, {MNewList, 3}, {N2, 6}, {N3, 8}, {MOProgramme, 9}, {N4, 11},
+    {MDelList, 12}, {MBack, 14}, {MForward, 15}, {MStop, 16}, {MRenew, 17},
+  };
+  for (const auto& m : menu_icons)
+    put_icon(*m.item, image_list::icon(ImageListMain, m.index, 16, 16));
+  const struct { Gtk::ToolButton* button; int index; } nav_icons[] = {
+    {TBBack, 0}, {TBForward, 1}, {TBStop, 2}, {TBRenew, 3},
+  };
+  for (const auto& n : nav_icons) {
+    auto* image = Gtk::manage(new Gtk::Image(image_list::icon(ImageIndexNavigaciy, n.index, 30, 20)));
+    image->show();
+    n.button->set_icon_widget(*image);
+  }
+  auto* quill = Gtk::manage(new Gtk::Image(image_list::icon(ImageListMain, 18, 16, 16)));
+  SpeedButton1->set_image(*quill);
+
+  MNewList->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MNewListClick));
+  SpeedButton1->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MNewListClick));
+  MDelList->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MDelListClick));
+  MExid->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MExidClick));
+  MBack->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MBackClick));
+  TBBack->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MBackClick));
+  MForward->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MForwardClick));
+  TBForward->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MForwardClick));
+  MStop->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MStopClick));
+  TBStop->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MStopClick));
+  MRenew->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MRenewClick));
+  TBRenew->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MRenewClick));
+  MOProgramme->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MOProgrammeClick));
+  SBVornix->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::SBVornixClick));
+  SBYandex->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::SBYandexClick));
+  SBGoogle->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::SBGoogleClick));
+  SBMail->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::SBMailClick));
+  SBKontakt->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::SBKontaktClick));
+  ComboBoxAdres->get_entry()->signal_key_press_event().connect(
+      sigc::mem_fun(*this, &TFMain::ComboBoxAdresKeyDown), false);
+
+  FormCreate();
+}
+
+TFMain::~TFMain()
+{
+  if (FMain == this)
+    FMain = nullptr;
+  UMainBrowser::reset_tab_registry();
+}
+
+void TFMain::FormCreate()
+{
+  const auto monitor = primary_monitor();
+  Gdk::Rectangle screen, work;
+  monitor->get_geometry(screen);
+  monitor->get_workarea(work);
+
+  const Rect size = form_create_geometry(screen.get_width(), screen.get_height());
+  set_size_request(500, 200);
+  set_default_size(size.width, size.height);
+  move(size.x, size.y);
+
+  make_tab();
+  navigate_address();
+
+  // The designed position, screen centre, takes over when the window is
+  // first shown; it has not been shown yet.
+  const Point centre = centred_on({work.get_x(), work.get_y(), work.get_width(), work.get_height()},
+                                  size.width, size.height);
+  move(centre.x, centre.y);
+}
+
+void TFMain::MDelListClick() {}
+
+void TFMain::MExidClick()
+{
+  close();
+}
+
+void TFMain::MOProgrammeClick() {}
+void TFMain::SBVornixClick() {}
+void TFMain::SBYandexClick() {}
+void TFMain::SBGoogleClick() {}
+void TFMain::SBMailClick() {}
+void TFMain::SBKontaktClick() {}
+
+bool TFMain::ComboBoxAdresKeyDown(GdkEventKey*)
+{
+  return false;
+}
+
+void TFMain::ComboBoxAdresClick() {}
+
+void TFMain::WebBrowser_ProgressChange(BrowserControl&, int, int) {}
+
+void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch&, bool&) {}
+
+Glib::ustring TFMain::status_text() const
+{
+  auto* area = dynamic_cast<Gtk::Container*>(const_cast<Gtk::Statusbar*>(StatusBarMain)->get_message_area());
+  for (auto* child : area->get_children())
+    if (auto* label = dynamic_cast<Gtk::Label*>(child))
+      return label->get_text();
+  return {};
+}
+
+void TFMain::set_status_text(const Glib::ustring& text)
+{
+  StatusBarMain->remove_all_messages();
+  StatusBarMain->push(text);
+}
+
+int TFMain::progress_position() const
+{
+  return static_cast<int>(ProgressBarLoad->get_fraction() * 100 + 0.5);
+}
+
+void TFMain::set_progress_position(int position)
+{
+  // The bar's range is 0..100; values outside show at the nearest end.
+  ProgressBarLoad->set_fraction(std::clamp(position, 0, 100) / 100.0);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "browser_control/browser_control.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/fontchooserdialog.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/separatormenuitem.h>
+#include <gtkmm/separatortoolitem.h>
+#include <gtkmm/statusbar.h>
+#include <gtkmm/toolbar.h>
+#include <gtkmm/toolbutton.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+
+// The program's one main window: menu, band bar, tabs, progress and status,
+// with the handlers of all of them. The tab table is module state
+// (tab_registry.h), not part of the window.
+class TFMain : public Gtk::Window {
+public:
+  static constexpr const char* ui_resource = "/org/example/talvira/main_window/main_window.ui";
+
+  // Loads the window from its definition; FormCreate runs on the way.
+  static std::unique_ptr<TFMain> create();
+
+  TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui);
+  ~TFMain() override;
+
+  // Window creation: size, first tab, first load.
+  void FormCreate();
+
+  // Commands.
+  void MNewListClick();
+  void MDelListClick();
+  void MExidClick();
+  void MBackClick();
+  void MForwardClick();
+  void MStopClick();
+  void MRenewClick();
+  void MOProgrammeClick();
+  void SBVornixClick();
+  void SBYandexClick();
+  void SBGoogleClick();
+  void SBMailClick();
+  void SBKontaktClick();
+  bool ComboBoxAdresKeyDown(GdkEventKey* event);
+  void ComboBoxAdresClick();
+
+  // Events of every tab's browser control.
+  void WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int ProgressMax);
+  void WebBrowser_NewWindow2(BrowserControl& Sender, BrowserControl::Dispatch& ppDisp,
+                             bool& Cancel);
+
+  void make_tab();
+
+  // What the tab strip and the status bar show, for the handlers and tests.
+  Glib::ustring tab_caption(int index) const;
+  Glib::ustring status_text() const;
+  int progress_position() const;
+
+  // The window's parts, by their names in the definition.
+  Gtk::Box* CoolBar1;
+  Gtk::Toolbar* ToolBar2;
+  Gtk::ToolButton* TBBack;
+  Gtk::ToolButton* TBForward;
+  Gtk::ToolButton* TBStop;
+  Gtk::ToolButton* TBRenew;
+  Gtk::ComboBoxText* ComboBoxAdres;
+  Gtk::Toolbar* ToolBar1;
+  Gtk::Button* SpeedButton1;
+  Gtk::SeparatorToolItem* ToolButton1;
+  Gtk::Button* SBVornix;
+  Gtk::SeparatorToolItem* ToolButton3;
+  Gtk::Button* SBYandex;
+  Gtk::Button* SBGoogle;
+  Gtk::Button* SBMail;
+  Gtk::Button* SBKontakt;
+  Gtk::SeparatorToolItem* ToolButton2;
+  Gtk::Notebook* PageControl1;
+  Gtk::Box* Panel1;
+  Gtk::ProgressBar* ProgressBarLoad;
+  Gtk::Statusbar* StatusBarMain;
+  Glib::RefPtr<Gtk::ListStore> ImageListMain;
+  Glib::RefPtr<Gtk::ListStore> ImageIndexNavigaciy;
+  Gtk::MenuBar* MainMenu1;
+  Gtk::FontChooserDialog* FontDialogMain;
+
+  Gtk::MenuItem* N1;
+  Gtk::MenuItem* MNewList;
+  Gtk::MenuItem* MDelList;
+  Gtk::SeparatorMenuItem* N6;
+  Gtk::MenuItem* MExid;
+  Gtk::MenuItem* N2;
+  Gtk::MenuItem* MBack;
+  Gtk::MenuItem* MForward;
+  Gtk::MenuItem* MStop;
+  Gtk::MenuItem* MRenew;
+  Gtk::MenuItem* N4;
+  Gtk::CheckMenuItem* MNOpenWin;
+  Gtk::MenuItem* N5;
+  Gtk::MenuItem* N3;
+  Gtk::MenuItem* MOProgramme;
+
+private:
+  void navigate_address();
+  void set_tab_caption(int index, const Glib::ustring& caption);
+  void set_status_text(const Glib::ustring& text);
+  void set_progress_position(int position);
+};
+
+// The one main window, set before its creation handler runs.
+extern TFMain* FMain;

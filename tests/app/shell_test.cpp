@@ -1,0 +1,85 @@
+#include "app/shell.h"
+#include "main_window/tab_registry.h"
+#include "main_window/tfmain.h"
+#include "support/ui_helpers.h"
+
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+struct Escaping {
+  const char* what;
+  std::function<void()> thrower;
+  const char* shown;
+};
+
+class ErrorBox : public testing::TestWithParam<Escaping> {};
+
+TEST_P(ErrorBox, ShowsWhatEscapesAHandlerAndTheLoopGoesOn)
+{
+  DialogAnswerer answerer;
+  bool later_ran = false;
+  Glib::signal_idle().connect_once(GetParam().thrower);
+  Glib::signal_timeout().connect_once([&] { later_ran = true; }, 50);
+  ASSERT_TRUE(pump_until([&] { return later_ran && !answerer.answered().empty(); }));
+  pump_for(100ms);
+
+  ASSERT_EQ(answerer.answered().size(), 1u);
+  const AnsweredDialog& box = answerer.answered()[0];
+  EXPECT_EQ(box.text, GetParam().shown);
+  EXPECT_EQ(box.title, "Тальвира");
+  EXPECT_TRUE(box.error_icon);
+  EXPECT_TRUE(box.modal);
+  EXPECT_EQ(box.buttons, std::vector<std::string>{"ОК"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ErrorBox,
+    testing::Values(
+        Escaping{"standard", [] { throw std::runtime_error("Сбой в обработчике"); }, "Сбой в обработчике"},
+        Escaping{"library", [] { throw Glib::FileError(Glib::FileError::NO_SUCH_ENTITY, "Нет файла"); },
+                 "Нет файла"},
+        Escaping{"foreign", [] { throw 42; }, ""}),
+    [](const testing::TestParamInfo<Escaping>& info) { return std::string(info.param.what); });
+
+TEST(ErrorBoxInTheMainWindow, AFailingCommandIsShownAndTheWindowGoesOn)
+{
+  auto window = TFMain::create();
+  window->show();
+  window->MNewList->signal_activate().connect([] { throw std::runtime_error("Команда не удалась"); });
+  DialogAnswerer answerer;
+  window->MNewList->activate();
+  ASSERT_TRUE(pump_until([&] { return !answerer.answered().empty(); }));
+  EXPECT_EQ(answerer.answered()[0].text, "Команда не удалась");
+  window->MNewListClick();
+  EXPECT_EQ(UMainBrowser::TabsCreated, 3) << "the window keeps working after the error";
+}
+
+// The whole program: closing the main window ends the loop and the process
+// returns 0, even with another window of the program still open.
+TEST(Shell, ExitEndsTheProgramWithStatusZeroWhileOtherWindowsAreOpen)
+{
+  Gtk::Window* other = nullptr;
+  bool main_shown = false;
+  const int status = run_program([&](TFMain& window) {
+    other = new Gtk::Window;
+    other->set_title("другое окно");
+    other->show();
+    Glib::signal_timeout().connect_once([&window, &main_shown] {
+      main_shown = window.get_visible();
+      window.MExidClick();
+    }, 500);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(main_shown);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(other->get_visible());
+  delete other;
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "support/loopback_server.h"
+
+#include <stdexcept>
+
+LoopbackServer::LoopbackServer() : server_(soup_server_new(nullptr, nullptr))
+{
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    const std::string message = error->message;
+    g_error_free(error);
+    throw std::runtime_error("loopback server: " + message);
+  }
+  GSList* uris = soup_server_get_uris(server_);
+  char* uri = g_uri_to_string(static_cast<GUri*>(uris->data));
+  base_ = uri;
+  g_free(uri);
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  if (!base_.empty() && base_.back() == '/')
+    base_.pop_back();
+  soup_server_add_handler(server_, nullptr, dispatch, this, nullptr);
+}
+
+LoopbackServer::~LoopbackServer()
+{
+  soup_server_disconnect(server_);
+  g_object_unref(server_);
+}
+
+std::string LoopbackServer::url(const std::string& path) const
+{
+  return base_ + path;
+}
+
+void LoopbackServer::add_page(const std::string& path, const std::string& body,
+                              const std::string& content_type)
+{
+  add_handler(path, [body, content_type](SoupServerMessage* msg) {
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_set_response(msg, content_type.c_str(), SOUP_MEMORY_COPY, body.data(),
+                                     body.size());
+  });
+}
+
+void LoopbackServer::add_handler(const std::string& path, Handler handler)
+{
+  handlers_[path] = std::move(handler);
+}
+
+int LoopbackServer::hits(const std::string& path) const
+{
+  const auto it = hits_.find(path);
+  return it == hits_.end() ? 0 : it->second;
+}
+
+void LoopbackServer::dispatch(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                              gpointer self)
+{
+  auto* server = static_cast<LoopbackServer*>(self);
+  ++server->hits_[path];
+  const auto it = server->handlers_.find(path);
+  if (it == server->handlers_.end()) {
+    soup_server_message_set_status(msg, 404, nullptr);
+    return;
+  }
+  it->second(msg);
+}
+
+std::string html_page(const std::string& title, const std::string& body)
+{
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+         "</title></head><body>" + body + "</body></html>";
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+// An HTTP server on 127.0.0.1 at a port the system picks, running on the
+// test's main loop. Tests add the paths they need.
+class LoopbackServer {
+public:
+  using Handler = std::function<void(SoupServerMessage*)>;
+
+  LoopbackServer();
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  // "http://127.0.0.1:PORT" + path.
+  std::string url(const std::string& path) const;
+
+  void add_page(const std::string& path, const std::string& body,
+                const std::string& content_type = "text/html; charset=utf-8");
+  void add_handler(const std::string& path, Handler handler);
+
+  // How many requests reached `path`.
+  int hits(const std::string& path) const;
+
+private:
+  static void dispatch(SoupServer*, SoupServerMessage*, const char* path, GHashTable*, gpointer self);
+
+  SoupServer* server_;
+  std::string base_;
+  std::map<std::string, Handler> handlers_;
+  std::map<std::string, int> hits_;
+};
+
+// An HTML page with the given title and body.
+std::string html_page(const std::string& title, const std::string& body = "");

@@ -1,0 +1,77 @@
+#include "support/ui_helpers.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+#include <gtkmm/buttonbox.h>
+#include <gtkmm/image.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/toolbutton.h>
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    if (!g_main_context_iteration(nullptr, FALSE))
+      g_usleep(1000);
+  }
+  return true;
+}
+
+void pump_for(std::chrono::milliseconds span)
+{
+  pump_until([] { return false; }, span);
+}
+
+DialogAnswerer::DialogAnswerer()
+{
+  timer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &DialogAnswerer::poll), 20);
+}
+
+DialogAnswerer::~DialogAnswerer()
+{
+  timer_.disconnect();
+}
+
+bool DialogAnswerer::poll()
+{
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    auto* dialog = dynamic_cast<Gtk::MessageDialog*>(window);
+    if (!dialog || !dialog->get_visible())
+      continue;
+    AnsweredDialog seen;
+    seen.title = dialog->get_title();
+    seen.text = dialog->property_text().get_value();
+    seen.modal = dialog->get_modal();
+    seen.error_icon = dialog->property_message_type().get_value() == Gtk::MESSAGE_ERROR;
+    Gtk::Button* first = nullptr;
+    for (Gtk::Widget* child : dialog->get_action_area()->get_children())
+      if (auto* button = dynamic_cast<Gtk::Button*>(child)) {
+        seen.buttons.push_back(button->get_label());
+        if (!first)
+          first = button;
+      }
+    answered_.push_back(seen);
+    if (first)
+      first->clicked();
+    else
+      dialog->response(Gtk::RESPONSE_DELETE_EVENT);
+  }
+  return true;
+}
+
+std::vector<Gtk::Window*> visible_windows(const Gtk::Window* except)
+{
+  std::vector<Gtk::Window*> result;
+  for (Gtk::Window* window : Gtk::Window::list_toplevels())
+    if (window != except && window->get_visible() &&
+        window->get_window_type() == Gtk::WINDOW_TOPLEVEL)
+      result.push_back(window);
+  return result;
+}
+
+void click(Gtk::ToolButton* button)
+{
+  g_signal_emit_by_name(button->gobj(), "clicked");
+}

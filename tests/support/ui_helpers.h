@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// Runs the main loop until `done` holds or `limit` passes; false on time-out.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
+
+// Runs the main loop for a while, for "nothing else happens" checks.
+void pump_for(std::chrono::milliseconds span);
+
+// A message dialog seen and answered by DialogAnswerer.
+struct AnsweredDialog {
+  std::string title;
+  std::string text;
+  bool modal = false;
+  bool error_icon = false;
+  std::vector<std::string> buttons;
+};
+
+// Answers the program's modal message dialogs as they appear (they run their
+// own loop), pressing their first button, and remembers what they said.
+class DialogAnswerer {
+public:
+  DialogAnswerer();
+  ~DialogAnswerer();
+  const std::vector<AnsweredDialog>& answered() const { return answered_; }
+
+private:
+  bool poll();
+  std::vector<AnsweredDialog> answered_;
+  sigc::connection timer_;
+};
+
+// Visible top-level windows of the program other than `except`.
+std::vector<Gtk::Window*> visible_windows(const Gtk::Window* except = nullptr);
+
+namespace Gtk {
+class ToolButton;
+}
+// Clicks a tool button as the user's click does.
+void click(Gtk::ToolButton* button);
