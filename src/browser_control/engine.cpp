@@ -1,5 +1,7 @@
 #include "browser_control/engine.h"
 
+#include "browser_control/network_duties.h"
+
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 
@@ -72,6 +74,7 @@ WebKitWebContext* make_context()
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "talvira", serve_start_page, nullptr, nullptr);
+  network_duties::attach_to_context(context);
   return context;
 }
 

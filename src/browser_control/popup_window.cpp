@@ -1,5 +1,8 @@
 #include "browser_control/popup_window.h"
 
+#include "browser_control/network_duties.h"
+#include "browser_control/page_duties.h"
+
 namespace popup_window {
 namespace {
 
@@ -46,6 +49,8 @@ WebKitWebView* open_for(WebKitWebView* requester)
   g_signal_connect(view, "ready-to-show", G_CALLBACK(show_window), window);
   g_signal_connect(view, "close", G_CALLBACK(close_window), window);
   g_signal_connect(view, "create", G_CALLBACK(open_another), nullptr);
+  network_duties::attach_to_view(view);
+  page_duties::attach_to_view(view);
   return view;
 }
 

@@ -2,6 +2,8 @@
 
 #include "browser_control/address_interpretation.h"
 #include "browser_control/engine.h"
+#include "browser_control/network_duties.h"
+#include "browser_control/page_duties.h"
 #include "browser_control/popup_window.h"
 
 #include <algorithm>
@@ -27,6 +29,8 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(title_cb), this);
   g_signal_connect(view_, "create", G_CALLBACK(create_cb), this);
+  network_duties::attach_to_view(view_);
+  page_duties::attach_to_view(view_);
   gtk_box_pack_start(GTK_BOX(gobj()), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view_));
 }

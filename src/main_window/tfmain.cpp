@@ -7,6 +7,7 @@
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
@@ -17,6 +18,8 @@
 TFMain* FMain = nullptr;
 
 namespace {
+
+constexpr const char* program_icon_name = "org.example.Talvira";
 
 // A named part of the window definition, of the expected kind; a typo in the
 // definition stops the start-up with its name.
@@ -123,7 +126,11 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui)
   UMainBrowser::reset_tab_registry();
   use_program_font();
 
-  set_icon(Gdk::Pixbuf::create_from_resource(std::string(image_list::icon_folder) + "talvira.svg", 32, 32));
+  // The installed icon when there is one, else the built-in picture.
+  if (Gtk::IconTheme::get_default()->has_icon(program_icon_name))
+    set_icon_name(program_icon_name);
+  else
+    set_icon(Gdk::Pixbuf::create_from_resource(std::string(image_list::icon_folder) + "talvira.svg", 32, 32));
   const struct { Gtk::MenuItem* item; int index; } menu_icons[] = {
     {MExid, 0}, {N5, 1}, {MNewList, 3}, {N2, 6}, {N3, 8}, {MOProgramme, 9}, {N4, 11},
     {MDelList, 12}, {MBack, 14}, {MForward, 15}, {MStop, 16}, {MRenew, 17},
@@ -201,7 +208,6 @@ void TFMain::MExidClick()
   close();
 }
 
-void TFMain::MOProgrammeClick() {}
 void TFMain::SBVornixClick() {}
 void TFMain::SBYandexClick() {}
 void TFMain::SBGoogleClick() {}

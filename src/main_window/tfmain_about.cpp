@@ -1,0 +1,4 @@
+// The About command.
+#include "main_window/tfmain.h"
+
+void TFMain::MOProgrammeClick() {}
