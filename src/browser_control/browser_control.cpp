@@ -6,9 +6,26 @@ BrowserControl::BrowserControl() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {}
 
 BrowserControl::~BrowserControl() = default;
 
+namespace {
+
+BrowserControl::Maker& current_maker()
+{
+  static BrowserControl::Maker maker;
+  return maker;
+}
+
+}  // namespace
+
 BrowserControl* BrowserControl::create(const Glib::ustring& object_name)
 {
-  auto* control = Gtk::manage(new WebKitBrowserControl);
+  BrowserControl* control = current_maker() ? current_maker()() : new WebKitBrowserControl;
+  Gtk::manage(control);
   control->set_name(object_name);
   return control;
+}
+
+BrowserControl::Maker BrowserControl::replace_maker(Maker maker)
+{
+  std::swap(current_maker(), maker);
+  return maker;
 }

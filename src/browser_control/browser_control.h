@@ -4,6 +4,8 @@
 #include <glibmm/ustring.h>
 #include <sigc++/signal.h>
 
+#include <functional>
+
 // One embedded web view as the main window sees it: a widget that fills its tab
 // page, a handful of commands, two properties and two events. Which engine
 // renders behind it is this folder's business alone.
@@ -15,6 +17,11 @@ public:
   // A new, blank control, owned by the container it is added to
   // (Gtk::manage), named `object_name`.
   static BrowserControl* create(const Glib::ustring& object_name);
+
+  // What create() makes; tests put fakes in place of the engine's controls.
+  // Returns the maker it replaced; an empty one means the engine's.
+  using Maker = std::function<BrowserControl*()>;
+  static Maker replace_maker(Maker maker);
 
   ~BrowserControl() override;
 

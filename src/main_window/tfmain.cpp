@@ -32,6 +32,16 @@ T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
   return found;
 }
 
+template <class T>
+T* derived_part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
+{
+  T* found = nullptr;
+  ui->get_widget_derived(id, found);
+  if (!found)
+    throw std::runtime_error(std::string("main_window.ui: no widget ") + id + " of the expected kind");
+  return found;
+}
+
 Glib::RefPtr<Gtk::ListStore> icon_list(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
 {
   auto list = Glib::RefPtr<Gtk::ListStore>::cast_dynamic(ui->get_object(id));
@@ -87,7 +97,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui)
     TBForward(part<Gtk::ToolButton>(ui, "TBForward")),
     TBStop(part<Gtk::ToolButton>(ui, "TBStop")),
     TBRenew(part<Gtk::ToolButton>(ui, "TBRenew")),
-    ComboBoxAdres(part<Gtk::ComboBoxText>(ui, "ComboBoxAdres")),
+    ComboBoxAdres(derived_part<AddressBox>(ui, "ComboBoxAdres")),
     ToolBar1(part<Gtk::Toolbar>(ui, "ToolBar1")),
     SpeedButton1(part<Gtk::Button>(ui, "SpeedButton1")),
     ToolButton1(part<Gtk::SeparatorToolItem>(ui, "ToolButton1")),
@@ -168,6 +178,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui)
   SBKontakt->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::SBKontaktClick));
   ComboBoxAdres->get_entry()->signal_key_press_event().connect(
       sigc::mem_fun(*this, &TFMain::ComboBoxAdresKeyDown), false);
+  ComboBoxAdres->signal_user_choice().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresClick));
 
   FormCreate();
 }
@@ -208,18 +219,6 @@ void TFMain::MExidClick()
   close();
 }
 
-void TFMain::SBVornixClick() {}
-void TFMain::SBYandexClick() {}
-void TFMain::SBGoogleClick() {}
-void TFMain::SBMailClick() {}
-void TFMain::SBKontaktClick() {}
-
-bool TFMain::ComboBoxAdresKeyDown(GdkEventKey*)
-{
-  return false;
-}
-
-void TFMain::ComboBoxAdresClick() {}
 
 void TFMain::WebBrowser_ProgressChange(BrowserControl&, int, int) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser_control/browser_control.h"
+#include "main_window/address_box.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
@@ -74,7 +75,7 @@ public:
   Gtk::ToolButton* TBForward;
   Gtk::ToolButton* TBStop;
   Gtk::ToolButton* TBRenew;
-  Gtk::ComboBoxText* ComboBoxAdres;
+  AddressBox* ComboBoxAdres;
   Gtk::Toolbar* ToolBar1;
   Gtk::Button* SpeedButton1;
   Gtk::SeparatorToolItem* ToolButton1;
@@ -112,6 +113,7 @@ public:
 
 private:
   void navigate_address();
+  void open_quick_link(const Gtk::Button& link);
   void set_tab_caption(int index, const Glib::ustring& caption);
   void set_status_text(const Glib::ustring& text);
   void set_progress_position(int position);

@@ -75,3 +75,41 @@ void click(Gtk::ToolButton* button)
 {
   g_signal_emit_by_name(button->gobj(), "clicked");
 }
+
+namespace {
+
+void send_key_event(Gtk::Window& window, GdkEventType type, guint keyval, GdkModifierType state)
+{
+  GdkEvent* event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.state = state;
+  event->key.keyval = keyval;
+  GdkKeymapKey* keys = nullptr;
+  gint n_keys = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
+                                        &keys, &n_keys) && n_keys > 0) {
+    event->key.hardware_keycode = keys[0].keycode;
+    event->key.group = keys[0].group;
+  }
+  g_free(keys);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+}  // namespace
+
+void press_key(Gtk::Window& window, guint keyval, GdkModifierType state)
+{
+  send_key_event(window, GDK_KEY_PRESS, keyval, state);
+  send_key_event(window, GDK_KEY_RELEASE, keyval, state);
+  pump_for(std::chrono::milliseconds(5));
+}
+
+void type_text(Gtk::Window& window, const Glib::ustring& text)
+{
+  for (const gunichar c : text)
+    press_key(window, gdk_unicode_to_keyval(c));
+}

@@ -46,3 +46,9 @@ class ToolButton;
 }
 // Clicks a tool button as the user's click does.
 void click(Gtk::ToolButton* button);
+
+// Sends a key press and release to `window`'s focused widget, through the
+// toolkit's own event delivery, as the keyboard does.
+void press_key(Gtk::Window& window, guint keyval, GdkModifierType state = GdkModifierType(0));
+// Types `text` character by character.
+void type_text(Gtk::Window& window, const Glib::ustring& text);

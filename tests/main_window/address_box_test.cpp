@@ -1,0 +1,207 @@
+#include "main_window_fixture.h"
+#include "support/fake_browser_control.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/entry.h>
+
+#include <vector>
+
+using namespace UMainBrowser;
+
+namespace {
+
+std::vector<Glib::ustring> history(const AddressBox& box)
+{
+  std::vector<Glib::ustring> entries;
+  for (int i = 0; i < box.entry_count(); ++i)
+    entries.push_back(box.entry(i));
+  return entries;
+}
+
+// The main window over fake browser controls, so every address handed to a
+// tab is seen exactly as handed.
+class AddressBoxTest : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    window = TFMain::create();
+    window->show();
+    entry()->grab_focus();
+    pump_for(50ms);
+    ASSERT_EQ(fakes.made.size(), 1u);
+    first().navigated.clear();
+  }
+
+  Gtk::Entry* entry() { return window->ComboBoxAdres->get_entry(); }
+  FakeBrowserControl& first() { return *fakes.made[0]; }
+
+  // Replaces the box's text as typing would, then presses Enter.
+  void enter(const Glib::ustring& text)
+  {
+    entry()->set_text("");
+    if (text.is_ascii())
+      type_text(*window, text);
+    else
+      entry()->set_text(text);
+    ASSERT_EQ(entry()->get_text(), text);
+    press_key(*window, GDK_KEY_Return);
+  }
+
+  UseFakeBrowserControls fakes;
+  std::unique_ptr<TFMain> window;
+};
+
+struct EnterCase {
+  const char* name;
+  std::vector<Glib::ustring> typed;
+  std::vector<Glib::ustring> history;
+};
+
+class EnterInTheAddressBox : public AddressBoxTest, public testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterInTheAddressBox, RemembersEachTextOnceAndLoadsItUnchanged)
+{
+  const EnterCase& c = GetParam();
+  for (const auto& text : c.typed) {
+    enter(text);
+    EXPECT_EQ(entry()->get_text(), text);
+  }
+  EXPECT_EQ(history(*window->ComboBoxAdres), c.history);
+  EXPECT_EQ(first().navigated, c.typed) << "each Enter loads the text exactly once, as typed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnterInTheAddressBox,
+    testing::Values(
+        EnterCase{"Twice", {"http://a.test/", "http://a.test/"}, {"http://a.test/"}},
+        EnterCase{"OtherCase", {"http://a.test/", "http://A.test/"}, {"http://A.test/", "http://a.test/"}},
+        EnterCase{"NewestFirst", {"a.test", "b.test", "a.test", "c.test"}, {"c.test", "b.test", "a.test"}},
+        EnterCase{"Empty", {"", ""}, {""}},
+        EnterCase{"CyrillicDomain", {"http://пример.рф/", "http://пример.рф/"}, {"http://пример.рф/"}},
+        EnterCase{"Umlaut",
+                  {"https://de.wikipedia.org/wiki/Müller", "https://de.wikipedia.org/wiki/Müller"},
+                  {"https://de.wikipedia.org/wiki/Müller"}}),
+    [](const testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AddressBoxTest, OtherKeysAndModifiedEnterAreHandledAsUsual)
+{
+  type_text(*window, "abc");
+  EXPECT_TRUE(first().navigated.empty());
+  EXPECT_EQ(entry()->get_text(), "abc") << "typing reaches the box";
+  press_key(*window, GDK_KEY_Return, GDK_CONTROL_MASK);
+  EXPECT_EQ(first().navigated, std::vector<Glib::ustring>{"abc"}) << "modifiers are ignored";
+  press_key(*window, GDK_KEY_KP_Enter);
+  EXPECT_EQ(first().navigated.size(), 2u);
+  EXPECT_EQ(history(*window->ComboBoxAdres), std::vector<Glib::ustring>{"abc"});
+}
+
+TEST_F(AddressBoxTest, EnterLoadsIntoTheActiveTab)
+{
+  window->MNewListClick();
+  window->MNewListClick();
+  window->PageControl1->set_current_page(1);
+  entry()->grab_focus();
+  enter("http://b.test/");
+  EXPECT_EQ(fakes.made[1]->navigated, std::vector<Glib::ustring>{"http://b.test/"});
+  EXPECT_TRUE(fakes.made[0]->navigated.empty());
+  EXPECT_TRUE(fakes.made[2]->navigated.empty());
+}
+
+struct QuickLink {
+  Gtk::Button* TFMain::*button;
+  const char* target;
+};
+
+class QuickLinks : public AddressBoxTest, public testing::WithParamInterface<QuickLink> {};
+
+TEST_P(QuickLinks, LoadTheirTargetWithoutTouchingTheHistory)
+{
+  enter("http://typed.test/");
+  first().navigated.clear();
+  (window.get()->*GetParam().button)->clicked();
+  EXPECT_EQ(first().navigated, std::vector<Glib::ustring>{GetParam().target});
+  EXPECT_EQ(entry()->get_text(), GetParam().target);
+  EXPECT_EQ(history(*window->ComboBoxAdres), std::vector<Glib::ustring>{"http://typed.test/"});
+
+  entry()->grab_focus();
+  press_key(*window, GDK_KEY_Return);
+  EXPECT_EQ(history(*window->ComboBoxAdres),
+            (std::vector<Glib::ustring>{GetParam().target, "http://typed.test/"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, QuickLinks,
+                         testing::Values(QuickLink{&TFMain::SBVornix, "talvira:start"},
+                                         QuickLink{&TFMain::SBYandex, "https://ya.ru/"},
+                                         QuickLink{&TFMain::SBGoogle, "https://www.google.com.ua/"},
+                                         QuickLink{&TFMain::SBMail, "https://mail.ru/"},
+                                         QuickLink{&TFMain::SBKontakt, "https://vk.com/"}));
+
+TEST_F(AddressBoxTest, ChoosingAnEntryLoadsItOnceWithoutMovingIt)
+{
+  for (const char* a : {"a.test", "b.test", "c.test"})
+    enter(a);
+  first().navigated.clear();
+  window->ComboBoxAdres->set_active(2);
+  EXPECT_EQ(entry()->get_text(), "a.test");
+  EXPECT_EQ(first().navigated, std::vector<Glib::ustring>{"a.test"});
+  EXPECT_EQ(history(*window->ComboBoxAdres), (std::vector<Glib::ustring>{"c.test", "b.test", "a.test"}));
+}
+
+TEST_F(AddressBoxTest, ArrowKeysStepThroughTheHistoryLoadingEachEntry)
+{
+  for (const char* a : {"a.test", "b.test", "c.test"})
+    enter(a);
+  first().navigated.clear();
+  press_key(*window, GDK_KEY_Down);
+  press_key(*window, GDK_KEY_Down);
+  press_key(*window, GDK_KEY_Up);
+  EXPECT_EQ(first().navigated, (std::vector<Glib::ustring>{"b.test", "a.test", "b.test"}));
+  EXPECT_EQ(entry()->get_text(), "b.test");
+  EXPECT_EQ(history(*window->ComboBoxAdres), (std::vector<Glib::ustring>{"c.test", "b.test", "a.test"}));
+}
+
+TEST_F(AddressBoxTest, TypingCompletesInlineFromTheHistory)
+{
+  for (const char* a : {"http://localhost:8080/page", "http://other.test/", "http://local.test/a", "http://local.test/b"})
+    enter(a);
+  first().navigated.clear();
+
+  entry()->set_text("");
+  type_text(*window, "http://localh");
+  ASSERT_TRUE(pump_until([&] { return entry()->get_text() == "http://localhost:8080/page"; }, 3s))
+      << entry()->get_text();
+  int start = 0, end = 0;
+  ASSERT_TRUE(entry()->get_selection_bounds(start, end));
+  EXPECT_EQ(start, 13) << "the completed part is selected, so typing on replaces it";
+  EXPECT_EQ(end, 26);
+
+  // Two entries share "http://local.test/": completion stops where they part.
+  entry()->set_text("");
+  type_text(*window, "http://local.");
+  ASSERT_TRUE(pump_until([&] { return entry()->get_text() == "http://local.test/"; }, 3s))
+      << entry()->get_text();
+  EXPECT_TRUE(first().navigated.empty()) << "completion loads nothing";
+}
+
+TEST_F(AddressBoxTest, CompletionFollowsTheHistoryExactly)
+{
+  enter("http://Case.test/");
+  entry()->set_text("");
+  type_text(*window, "http://case");
+  pump_for(600ms);
+  EXPECT_EQ(entry()->get_text(), "http://case") << "the history's comparison is case-sensitive";
+}
+
+// The same through the real engine: the typed address loads in the active tab.
+TEST_F(MainWindowTest, EnterLoadsTheTypedAddress)
+{
+  server.add_page("/typed", html_page("Набранный адрес"));
+  window->MNewListClick();
+  window->ComboBoxAdres->get_entry()->grab_focus();
+  window->ComboBoxAdres->get_entry()->set_text(server.url("/typed"));
+  press_key(*window, GDK_KEY_Return);
+  ASSERT_TRUE(pump_until([&] { return browser(1).LocationName() == "Набранный адрес"; }));
+  EXPECT_EQ(browser(0).LocationURL(), "talvira:start");
+}
+
+}  // namespace

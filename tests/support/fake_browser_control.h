@@ -1,0 +1,44 @@
+#pragma once
+
+#include "browser_control/browser_control.h"
+
+#include <string>
+#include <vector>
+
+// A browser control that loads nothing: it records the calls made on it and
+// lets a test raise its events by hand.
+class FakeBrowserControl : public BrowserControl {
+public:
+  void Navigate(const Glib::ustring& url) override { calls.push_back("Navigate " + url); navigated.push_back(url); }
+  void GoBack() override { calls.push_back("GoBack"); }
+  void GoForward() override { calls.push_back("GoForward"); }
+  void Stop() override { calls.push_back("Stop"); }
+  void Refresh() override { calls.push_back("Refresh"); }
+  Glib::ustring LocationName() const override { return name; }
+  Glib::ustring LocationURL() const override { return url; }
+
+  void raise_progress(int progress, int progress_max) { progress_change_.emit(*this, progress, progress_max); }
+
+  std::vector<std::string> calls;
+  std::vector<Glib::ustring> navigated;
+  Glib::ustring name, url;
+};
+
+// While alive, every browser control the program makes is a fake.
+class UseFakeBrowserControls {
+public:
+  UseFakeBrowserControls()
+    : previous_(BrowserControl::replace_maker([this] {
+        auto* fake = new FakeBrowserControl;
+        made.push_back(fake);
+        return fake;
+      }))
+  {
+  }
+  ~UseFakeBrowserControls() { BrowserControl::replace_maker(previous_); }
+
+  std::vector<FakeBrowserControl*> made;
+
+private:
+  BrowserControl::Maker previous_;
+};
