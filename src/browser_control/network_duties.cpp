@@ -1,9 +1,258 @@
 #include "browser_control/network_duties.h"
 
+#include "browser_control/auth_dialog.h"
+#include "browser_control/downloads.h"
+#include "browser_control/duty_ui.h"
+#include "browser_control/error_pages.h"
+
+#include <gio/gio.h>
+#include <glibmm/main.h>
+#include <gtkmm/messagedialog.h>
+
+#include <memory>
+#include <string>
+
 namespace network_duties {
+namespace {
 
-void attach_to_context(WebKitWebContext*) {}
+// Schemes the engine shows by itself; any other goes to the desktop.
+bool shown_by_engine(const std::string& scheme)
+{
+  static const char* const own[] = {"http", "https", "file", "data", "about", "blob",
+                                    "javascript", "talvira", "ws", "wss"};
+  for (const char* s : own)
+    if (g_ascii_strcasecmp(scheme.c_str(), s) == 0)
+      return true;
+  return false;
+}
 
-void attach_to_view(WebKitWebView*) {}
+std::string scheme_of(const std::string& uri)
+{
+  gchar* scheme = g_uri_parse_scheme(uri.c_str());
+  std::string result = scheme ? scheme : "";
+  g_free(scheme);
+  return result;
+}
+
+struct ErrorText {
+  std::string problem;
+  std::string advice;
+};
+
+ErrorText describe_load_error(const std::string& uri, const GError* error)
+{
+  const std::string host = duty_ui::host_of(uri);
+  if (error->domain == G_RESOLVER_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND))
+    return {"Не удалось найти сервер «" + host + "».",
+            "Проверьте, правильно ли набран адрес, и подключение к сети."};
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
+    return {"Сервер «" + host + "» отказал в соединении.",
+            "Возможно, сайт сейчас не работает. Попробуйте зайти позже."};
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE))
+    return {"Сервер «" + host + "» недоступен.", "Проверьте подключение к сети."};
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+    return {"Сервер «" + host + "» слишком долго не отвечает.", "Попробуйте зайти позже."};
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
+    return {"Адреса вида «" + scheme_of(uri) + ":» браузер открывать не умеет.",
+            "Для них на компьютере нет подходящей программы."};
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE))
+    return {"Содержимое такого типа браузер показать не может.", ""};
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT))
+    return {"Соединяться с этим портом браузер не разрешает.", ""};
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST))
+    return {"Такого файла нет.", "Проверьте, правильно ли набран адрес."};
+  return {"Страницу загрузить не удалось.", "Попробуйте ещё раз немного позже."};
+}
+
+std::string describe_certificate(GTlsCertificateFlags errors)
+{
+  static const std::pair<GTlsCertificateFlags, const char*> texts[] = {
+    {G_TLS_CERTIFICATE_UNKNOWN_CA,
+     "Сертификат сайта выдан неизвестным удостоверяющим центром или подписан самим сайтом."},
+    {G_TLS_CERTIFICATE_BAD_IDENTITY, "Сертификат выдан для другого сайта."},
+    {G_TLS_CERTIFICATE_NOT_ACTIVATED, "Срок действия сертификата ещё не начался."},
+    {G_TLS_CERTIFICATE_EXPIRED, "Срок действия сертификата истёк."},
+    {G_TLS_CERTIFICATE_REVOKED, "Сертификат отозван."},
+    {G_TLS_CERTIFICATE_INSECURE, "Сертификат использует ненадёжный алгоритм."},
+    {G_TLS_CERTIFICATE_GENERIC_ERROR, "Сертификат не прошёл проверку."},
+  };
+  std::string result;
+  for (const auto& [flag, text] : texts)
+    if (errors & flag)
+      result += (result.empty() ? "" : " ") + std::string(text);
+  return result.empty() ? "Сертификат сайта не прошёл проверку." : result;
+}
+
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
+{
+  // Stop and a response turned into a download end the load without an error.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+    return FALSE;
+  const std::string address = uri ? uri : "";
+  const ErrorText text = describe_load_error(address, error);
+  error_pages::show(view, error_pages::Page::load_error, address,
+                    {{"title", "Не удалось открыть страницу"},
+                     {"problem", text.problem},
+                     {"advice", text.advice}},
+                    {{"retry", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
+  return TRUE;
+}
+
+gboolean on_tls_errors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
+                       GTlsCertificateFlags errors, gpointer)
+{
+  const std::string address = uri ? uri : "";
+  const std::string host = duty_ui::host_of(address);
+  std::shared_ptr<GTlsCertificate> held(G_TLS_CERTIFICATE(g_object_ref(certificate)), g_object_unref);
+  error_pages::show(view, error_pages::Page::certificate_warning, address,
+                    {{"host", host}, {"problem", describe_certificate(errors)}},
+                    {{"proceed", [view, address, host, held] {
+                       // The engine keeps this exception until the program exits.
+                       webkit_web_context_allow_tls_certificate_for_host(
+                           webkit_web_view_get_context(view), held.get(), host.c_str());
+                       webkit_web_view_load_uri(view, address.c_str());
+                     }}});
+  return TRUE;
+}
+
+gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer)
+{
+  webkit_authentication_request_set_can_save_credentials(request, FALSE);
+  switch (webkit_authentication_request_get_scheme(request)) {
+  case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED:
+  case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED:
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+  default:
+    auth_dialog::ask(view, request);
+    return TRUE;
+  }
+}
+
+void ask_external(WebKitWebView* view, const std::string& uri, GAppInfo* handler)
+{
+  auto* dialog = new Gtk::MessageDialog("Открыть адрес во внешней программе?", false,
+                                        Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+  dialog->set_title("Внешняя программа");
+  dialog->set_secondary_text("Адрес «" + uri + "» откроет программа «" +
+                             g_app_info_get_display_name(handler) + "».");
+  dialog->add_button("Отмена", Gtk::RESPONSE_CANCEL);
+  dialog->add_button("Открыть", Gtk::RESPONSE_OK);
+  dialog->set_default_response(Gtk::RESPONSE_CANCEL);
+  duty_ui::prepare_dialog(*dialog, view);
+  dialog->signal_response().connect([dialog, uri](int response) {
+    if (response == Gtk::RESPONSE_OK)
+      g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+    dialog->hide();
+    Glib::signal_idle().connect_once([dialog] { delete dialog; });
+  });
+  dialog->show();
+}
+
+// True when `uri` is for another program and has been handed to the user's
+// decision.
+bool hand_to_desktop(WebKitWebView* view, const std::string& uri)
+{
+  const std::string scheme = scheme_of(uri);
+  if (scheme.empty() || shown_by_engine(scheme))
+    return false;
+  GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+  // Without a program for it, the engine's failure shows the error page.
+  if (!handler)
+    return false;
+  ask_external(view, uri, handler);
+  g_object_unref(handler);
+  return true;
+}
+
+// A middle-click asks for a new window the way a target=_blank link does.
+void open_in_new_window(WebKitWebView* view, WebKitNavigationAction* action)
+{
+  struct Request {
+    WebKitWebView* view;
+    WebKitNavigationAction* action;
+  };
+  auto* request = new Request{WEBKIT_WEB_VIEW(g_object_ref(view)), webkit_navigation_action_copy(action)};
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* r = static_cast<Request*>(data);
+        GtkWidget* created = nullptr;
+        g_signal_emit_by_name(r->view, "create", r->action, &created);
+        if (created) {
+          auto* target = WEBKIT_WEB_VIEW(created);
+          webkit_web_view_load_request(target, webkit_navigation_action_get_request(r->action));
+          g_signal_emit_by_name(target, "ready-to-show");
+        }
+        webkit_navigation_action_free(r->action);
+        g_object_unref(r->view);
+        delete r;
+        return G_SOURCE_REMOVE;
+      },
+      request);
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer)
+{
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (downloads::should_download(response))
+      webkit_policy_decision_download(decision);
+    else
+      webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* raw = webkit_uri_request_get_uri(request);
+  const std::string uri = raw ? raw : "";
+
+  if (error_pages::take_action(view, uri, webkit_navigation_action_is_user_gesture(action))) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (hand_to_desktop(view, uri)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE) {
+    webkit_policy_decision_ignore(decision);
+    open_in_new_window(view, action);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer)
+{
+  downloads::adopt(download);
+}
+
+}  // namespace
+
+void attach_to_context(WebKitWebContext* context)
+{
+  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context);
+  webkit_website_data_manager_set_persistent_credential_storage_enabled(data, FALSE);
+  webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+}
+
+void attach_to_view(WebKitWebView* view)
+{
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), nullptr);
+  g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), nullptr);
+}
 
 }  // namespace network_duties

@@ -1,7 +1,358 @@
 #include "browser_control/page_duties.h"
 
-namespace page_duties {
+#include "browser_control/duty_ui.h"
+#include "browser_control/error_pages.h"
+#include "browser_control/question_bar.h"
+#include "browser_control/script_dialogs.h"
 
-void attach_to_view(WebKitWebView*) {}
+#include <glibmm/main.h>
+#include <gtkmm/messagedialog.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace page_duties {
+namespace {
+
+constexpr const char* state_key = "talvira-page-duties";
+constexpr const char* popup_handler = "talviraPopupBlocked";
+
+// Reports a window.open() that the engine refused; a null result with
+// noopener is an opened window, not a refused one.
+constexpr const char* popup_watch_script = R"JS(
+(function () {
+  const open = window.open;
+  window.open = function (url, target, features) {
+    const opened = open.apply(window, arguments);
+    if (opened === null && !/noopener|noreferrer/i.test(String(features || ""))) {
+      try { window.webkit.messageHandlers.talviraPopupBlocked.postMessage(String(location.href)); } catch (e) {}
+    }
+    return opened;
+  };
+})();
+)JS";
+
+struct State {
+  explicit State(WebKitWebView* v) : view(v) {}
+  ~State()
+  {
+    if (unresponsive_timer)
+      g_source_remove(unresponsive_timer);
+    delete question;
+  }
+
+  WebKitWebView* view;
+  guint unresponsive_timer = 0;
+  Gtk::MessageDialog* question = nullptr;
+  gint64 last_input_us = 0;
+  bool fullscreen = false;
+  sigc::signal<void> popup_blocked;
+  sigc::signal<void, bool> fullscreen_changed;
+};
+
+State& state_of(WebKitWebView* view)
+{
+  return *static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
+}
+
+// Answers kept for this run: site and kind of access → allowed.
+std::map<std::pair<std::string, std::string>, bool>& permission_answers()
+{
+  static std::map<std::pair<std::string, std::string>, bool> answers;
+  return answers;
+}
+
+std::string current_uri(WebKitWebView* view)
+{
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
+// --- crashes and pages that stop responding
+
+void close_question(State& state)
+{
+  if (!state.question)
+    return;
+  Gtk::MessageDialog* question = state.question;
+  state.question = nullptr;
+  question->hide();
+  Glib::signal_idle().connect_once([question] { delete question; });
+}
+
+void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+  auto* state = static_cast<State*>(data);
+  if (state->unresponsive_timer) {
+    g_source_remove(state->unresponsive_timer);
+    state->unresponsive_timer = 0;
+  }
+  close_question(*state);
+  if (state->fullscreen) {
+    state->fullscreen = false;
+    state->fullscreen_changed.emit(false);
+  }
+  const std::string address = current_uri(view);
+  if (address.empty())
+    return;
+  const bool stopped = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
+  error_pages::show(
+      view, error_pages::Page::crashed, address,
+      {{"title", stopped ? "Страница остановлена" : "Страница аварийно завершилась"},
+       {"problem", stopped ? "Страница не отвечала, и её работа была остановлена."
+                           : "Процесс, который показывал эту страницу, неожиданно завершился. "
+                             "Остальные вкладки работают как прежде."}},
+      {{"reload", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
+}
+
+void ask_about_unresponsive(State& state);
+
+gboolean unresponsive_timeout_cb(gpointer data)
+{
+  auto* state = static_cast<State*>(data);
+  state->unresponsive_timer = 0;
+  if (!webkit_web_view_get_is_web_process_responsive(state->view))
+    ask_about_unresponsive(*state);
+  return G_SOURCE_REMOVE;
+}
+
+void start_unresponsive_timer(State& state)
+{
+  if (!state.unresponsive_timer)
+    state.unresponsive_timer = g_timeout_add_seconds(unresponsive_seconds, unresponsive_timeout_cb, &state);
+}
+
+void ask_about_unresponsive(State& state)
+{
+  if (state.question)
+    return;
+  const std::string host = duty_ui::host_of(current_uri(state.view));
+  state.question = new Gtk::MessageDialog("Страница " + host + " не отвечает", false,
+                                          Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
+  Gtk::MessageDialog& q = *state.question;
+  q.set_name("TalviraUnresponsive");
+  q.set_title("Страница не отвечает");
+  q.set_secondary_text("Можно подождать, пока она закончит работу, или остановить её.");
+  q.add_button("Остановить", Gtk::RESPONSE_REJECT);
+  q.add_button("Подождать", Gtk::RESPONSE_ACCEPT);
+  q.set_default_response(Gtk::RESPONSE_ACCEPT);
+  duty_ui::prepare_dialog(q, state.view);
+  State* s = &state;
+  q.signal_response().connect([s](int response) {
+    close_question(*s);
+    if (response == Gtk::RESPONSE_REJECT)
+      webkit_web_view_terminate_web_process(s->view);
+    else if (!webkit_web_view_get_is_web_process_responsive(s->view))
+      start_unresponsive_timer(*s);
+  });
+  q.show();
+}
+
+void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data)
+{
+  auto* state = static_cast<State*>(data);
+  if (!webkit_web_view_get_is_web_process_responsive(view)) {
+    start_unresponsive_timer(*state);
+    return;
+  }
+  if (state->unresponsive_timer) {
+    g_source_remove(state->unresponsive_timer);
+    state->unresponsive_timer = 0;
+  }
+  close_question(*state);
+}
+
+// --- printing only on the user's word
+
+gboolean on_user_input(GtkWidget*, GdkEvent*, gpointer data)
+{
+  static_cast<State*>(data)->last_input_us = g_get_monotonic_time();
+  return FALSE;
+}
+
+gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data)
+{
+  auto* state = static_cast<State*>(data);
+  const bool gesture =
+      state->last_input_us && g_get_monotonic_time() - state->last_input_us < gesture_lifetime_us;
+  // TRUE drops a print request no click or key asked for.
+  return gesture ? FALSE : TRUE;
+}
+
+// --- permissions
+
+struct Access {
+  std::string kind;
+  std::string question;  // completes "Сайт X ..."
+};
+
+std::optional<Access> access_of(WebKitPermissionRequest* request)
+{
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request))
+    return Access{"geolocation", "хочет узнать, где вы находитесь."};
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request))
+    return Access{"notifications", "хочет показывать уведомления."};
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+    const bool video = webkit_user_media_permission_is_for_video_device(media);
+    if (audio && video)
+      return Access{"camera+microphone", "хочет пользоваться камерой и микрофоном."};
+    if (video)
+      return Access{"camera", "хочет пользоваться камерой."};
+    if (audio)
+      return Access{"microphone", "хочет пользоваться микрофоном."};
+  }
+  return std::nullopt;
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer)
+{
+  const auto access = access_of(request);
+  if (!access) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  const std::string uri = current_uri(view);
+  const auto key = std::make_pair(duty_ui::site_of(uri), access->kind);
+  const auto known = permission_answers().find(key);
+  if (known != permission_answers().end()) {
+    if (known->second)
+      webkit_permission_request_allow(request);
+    else
+      webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  std::shared_ptr<WebKitPermissionRequest> held(
+      WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), g_object_unref);
+  question_bar::ask(view, "Сайт " + duty_ui::host_of(uri) + " " + access->question, "Разрешить",
+                    "Запретить", [held, key](bool allow) {
+                      permission_answers()[key] = allow;
+                      if (allow)
+                        webkit_permission_request_allow(held.get());
+                      else
+                        webkit_permission_request_deny(held.get());
+                    });
+  return TRUE;
+}
+
+// --- the context menu's own words
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer)
+{
+  GList* items = webkit_context_menu_get_items(menu);
+  gint position = 0;
+  for (GList* l = items; l; l = l->next, ++position) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    if (webkit_context_menu_item_get_stock_action(item) != WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW)
+      continue;
+    webkit_context_menu_remove(menu, item);
+    webkit_context_menu_insert(menu,
+                               webkit_context_menu_item_new_from_stock_action_with_label(
+                                   WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+                                   "Открыть ссылку в новом окне"),
+                               position);
+    break;
+  }
+  return FALSE;
+}
+
+// --- full screen
+
+gboolean on_enter_fullscreen(WebKitWebView*, gpointer data)
+{
+  auto* state = static_cast<State*>(data);
+  state->fullscreen = true;
+  state->fullscreen_changed.emit(true);
+  return FALSE;
+}
+
+gboolean on_leave_fullscreen(WebKitWebView*, gpointer data)
+{
+  auto* state = static_cast<State*>(data);
+  state->fullscreen = false;
+  state->fullscreen_changed.emit(false);
+  return FALSE;
+}
+
+// --- popups the engine refused
+
+// Views that share a content manager: a page and the windows it opened.
+using Sharers = std::vector<WebKitWebView*>;
+
+void on_popup_message(WebKitUserContentManager*, JSCValue* value, gpointer data)
+{
+  auto* sharers = static_cast<Sharers*>(data);
+  char* href = jsc_value_to_string(value);
+  const std::string from = href ? href : "";
+  g_free(href);
+  std::vector<WebKitWebView*> targets;
+  for (WebKitWebView* view : *sharers)
+    if (current_uri(view) == from)
+      targets.push_back(view);
+  // A frame's own address matches no view: tell them all.
+  if (targets.empty())
+    targets = *sharers;
+  for (WebKitWebView* view : targets)
+    state_of(view).popup_blocked.emit();
+}
+
+void watch_popups(WebKitWebView* view)
+{
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  auto* sharers = static_cast<Sharers*>(g_object_get_data(G_OBJECT(manager), popup_handler));
+  if (!sharers) {
+    sharers = new Sharers;
+    g_object_set_data_full(G_OBJECT(manager), popup_handler, sharers,
+                           [](gpointer p) { delete static_cast<Sharers*>(p); });
+    WebKitUserScript* script =
+        webkit_user_script_new(popup_watch_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler(manager, popup_handler);
+    g_signal_connect(manager, "script-message-received::talviraPopupBlocked",
+                     G_CALLBACK(on_popup_message), sharers);
+  }
+  sharers->push_back(view);
+  // The manager may outlive the view (a popup's opener keeps it).
+  g_object_weak_ref(G_OBJECT(view), [](gpointer data, GObject* gone) {
+    auto* list = static_cast<Sharers*>(data);
+    list->erase(std::remove(list->begin(), list->end(), reinterpret_cast<WebKitWebView*>(gone)), list->end());
+  }, sharers);
+}
+
+}  // namespace
+
+void attach_to_view(WebKitWebView* view)
+{
+  auto* state = new State(view);
+  g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer p) { delete static_cast<State*>(p); });
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), state);
+  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), state);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_user_input), state);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_user_input), state);
+  g_signal_connect(view, "print", G_CALLBACK(on_print), state);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), state);
+  g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), state);
+  script_dialogs::attach_to_view(view);
+  watch_popups(view);
+}
+
+sigc::signal<void>& popup_blocked(WebKitWebView* view)
+{
+  return state_of(view).popup_blocked;
+}
+
+sigc::signal<void, bool>& fullscreen_changed(WebKitWebView* view)
+{
+  return state_of(view).fullscreen_changed;
+}
 
 }  // namespace page_duties

@@ -1,0 +1,295 @@
+#include "browser_control/downloads.h"
+
+#include "browser_control/duty_ui.h"
+
+#include <gio/gio.h>
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/buttonbox.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/window.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace downloads {
+namespace {
+
+std::optional<Destination> run_file_chooser(GtkWindow* parent, const std::string& folder,
+                                            const std::string& suggested_name)
+{
+  Gtk::FileChooserDialog dialog("Сохранить файл", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  dialog.add_button("Отмена", Gtk::RESPONSE_CANCEL);
+  dialog.add_button("Сохранить", Gtk::RESPONSE_ACCEPT);
+  dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
+  dialog.set_do_overwrite_confirmation(true);
+  dialog.set_current_folder(folder);
+  dialog.set_current_name(suggested_name);
+  duty_ui::prepare_dialog(dialog, parent);
+  if (dialog.run() != Gtk::RESPONSE_ACCEPT)
+    return std::nullopt;
+  const std::string path = dialog.get_filename();
+  if (path.empty())
+    return std::nullopt;
+  // The chooser hands back an existing file only after asking to replace it.
+  return Destination{path, g_file_test(path.c_str(), G_FILE_TEST_EXISTS) != FALSE};
+}
+
+std::string plain_name(const char* suggested)
+{
+  gchar* base = g_path_get_basename(suggested && *suggested ? suggested : "download");
+  std::string name(base);
+  g_free(base);
+  if (name.empty() || name == "." || name == ".." || name == G_DIR_SEPARATOR_S)
+    name = "download";
+  return name;
+}
+
+// One download: asks where to, then shows how it goes in a small window of
+// its own. Lives until the download is over and its window is closed.
+class Job : public Gtk::Window {
+public:
+  explicit Job(WebKitDownload* download)
+      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))), box_(Gtk::ORIENTATION_VERTICAL, 8)
+  {
+    set_name("TalviraDownload");
+    set_title("Загрузка файла");
+    set_skip_taskbar_hint(true);
+    set_resizable(false);
+    set_border_width(12);
+    set_default_size(420, -1);
+    status_.set_name("status");
+    status_.set_xalign(0);
+    status_.set_line_wrap(true);
+    status_.set_max_width_chars(50);
+    buttons_.set_layout(Gtk::BUTTONBOX_END);
+    buttons_.set_spacing(6);
+    cancel_.set_label("Отмена");
+    open_folder_.set_label("Открыть папку");
+    close_.set_label("Закрыть");
+    cancel_.signal_clicked().connect([this] { webkit_download_cancel(download_); });
+    open_folder_.signal_clicked().connect([this] {
+      open_folder();
+      hide();
+    });
+    close_.signal_clicked().connect([this] { hide(); });
+    buttons_.add(open_folder_);
+    buttons_.add(close_);
+    buttons_.add(cancel_);
+    box_.pack_start(status_, Gtk::PACK_SHRINK);
+    box_.pack_start(bar_, Gtk::PACK_SHRINK);
+    box_.pack_start(buttons_, Gtk::PACK_SHRINK);
+    add(box_);
+
+    g_signal_connect(download_, "decide-destination", G_CALLBACK(decide_destination_cb), this);
+    g_signal_connect(download_, "notify::estimated-progress", G_CALLBACK(progress_cb), this);
+    g_signal_connect(download_, "failed", G_CALLBACK(failed_cb), this);
+    g_signal_connect(download_, "finished", G_CALLBACK(finished_cb), this);
+  }
+
+  ~Job() override
+  {
+    idle_.disconnect();
+    g_signal_handlers_disconnect_by_data(download_, this);
+    g_object_unref(download_);
+  }
+
+protected:
+  void on_hide() override
+  {
+    Gtk::Window::on_hide();
+    if (!over_)
+      webkit_download_cancel(download_);
+    end_soon();
+  }
+
+private:
+  void end_soon()
+  {
+    if (!over_ || is_visible() || ending_)
+      return;
+    ending_ = true;
+    Glib::signal_idle().connect_once([this] { delete this; });
+  }
+
+  // The chooser runs from the loop, not inside WebKit's signal.
+  void ask_destination(const std::string& suggested)
+  {
+    idle_ = Glib::signal_idle().connect([this, suggested] {
+      WebKitWebView* view = webkit_download_get_web_view(download_);
+      const auto chosen =
+          choose_destination()(duty_ui::toplevel_of(view), downloads_folder(), suggested);
+      if (!chosen || over_) {
+        webkit_download_cancel(download_);
+        return false;
+      }
+      path_ = safe_destination(*chosen);
+      webkit_download_set_allow_overwrite(download_, chosen->overwrite_confirmed && path_ == chosen->path);
+      gchar* uri = g_filename_to_uri(path_.c_str(), nullptr, nullptr);
+      webkit_download_set_destination(download_, uri);
+      g_free(uri);
+      show_progress(view);
+      return false;
+    });
+  }
+
+  void show_progress(WebKitWebView* view)
+  {
+    gchar* base = g_path_get_basename(path_.c_str());
+    name_ = base;
+    g_free(base);
+    status_.set_text("Загружается «" + name_ + "»");
+    if (GtkWindow* parent = duty_ui::toplevel_of(view))
+      gtk_window_set_transient_for(gobj(), parent);
+    show_all();
+    open_folder_.hide();
+    close_.hide();
+  }
+
+  void on_progress()
+  {
+    const double p = webkit_download_get_estimated_progress(download_);
+    bar_.set_fraction(std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0);
+  }
+
+  void on_failed(GError* error)
+  {
+    over_ = true;
+    failed_ = true;
+    if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) ||
+        !is_visible()) {
+      hide();
+      end_soon();
+      return;
+    }
+    status_.set_text("Не удалось сохранить «" + name_ + "».");
+    cancel_.hide();
+    close_.show();
+  }
+
+  void on_finished()
+  {
+    over_ = true;
+    if (failed_)
+      return;
+    bar_.set_fraction(1.0);
+    status_.set_text("Файл «" + name_ + "» сохранён.");
+    cancel_.hide();
+    open_folder_.show();
+    close_.show();
+    end_soon();
+  }
+
+  void open_folder()
+  {
+    gchar* folder = g_path_get_dirname(path_.c_str());
+    gchar* uri = g_filename_to_uri(folder, nullptr, nullptr);
+    g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+    g_free(uri);
+    g_free(folder);
+  }
+
+  static gboolean decide_destination_cb(WebKitDownload*, gchar* suggested, gpointer self)
+  {
+    static_cast<Job*>(self)->ask_destination(plain_name(suggested));
+    return TRUE;
+  }
+  static void progress_cb(WebKitDownload*, GParamSpec*, gpointer self)
+  {
+    static_cast<Job*>(self)->on_progress();
+  }
+  static void failed_cb(WebKitDownload*, GError* error, gpointer self)
+  {
+    static_cast<Job*>(self)->on_failed(error);
+  }
+  static void finished_cb(WebKitDownload*, gpointer self)
+  {
+    static_cast<Job*>(self)->on_finished();
+  }
+
+  WebKitDownload* download_;
+  std::string path_;
+  std::string name_;
+  bool over_ = false;
+  bool failed_ = false;
+  bool ending_ = false;
+  sigc::connection idle_;
+  Gtk::Box box_;
+  Gtk::Label status_;
+  Gtk::ProgressBar bar_;
+  Gtk::ButtonBox buttons_;
+  Gtk::Button cancel_;
+  Gtk::Button open_folder_;
+  Gtk::Button close_;
+};
+
+}  // namespace
+
+Chooser& choose_destination()
+{
+  static Chooser chooser = run_file_chooser;
+  return chooser;
+}
+
+std::string downloads_folder()
+{
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return folder && *folder ? folder : g_get_home_dir();
+}
+
+std::string safe_destination(const Destination& destination)
+{
+  const std::string& path = destination.path;
+  if (destination.overwrite_confirmed || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+    return path;
+  gchar* dir = g_path_get_dirname(path.c_str());
+  gchar* base = g_path_get_basename(path.c_str());
+  std::string name(base);
+  const std::string folder(dir);
+  g_free(base);
+  g_free(dir);
+  // "archive.tar.gz" becomes "archive (2).tar.gz"; a leading dot is no extension.
+  size_t dot = name.find('.', 1);
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+  for (int n = 2;; ++n) {
+    const std::string candidate =
+        folder + G_DIR_SEPARATOR_S + stem + " (" + std::to_string(n) + ")" + extension;
+    if (!g_file_test(candidate.c_str(), G_FILE_TEST_EXISTS))
+      return candidate;
+  }
+}
+
+void adopt(WebKitDownload* download)
+{
+  // The job deletes itself when the download is over and its window closed.
+  new Job(download);
+}
+
+bool should_download(WebKitResponsePolicyDecision* decision)
+{
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  if (webkit_uri_response_get_status_code(response) >= 400)
+    return false;
+  if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+    if (!soup_message_headers_get_one(headers, "Content-Type"))
+      return false;
+    char* disposition = nullptr;
+    if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+      const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+      g_free(disposition);
+      if (attachment)
+        return true;
+    }
+  }
+  const char* mime = webkit_uri_response_get_mime_type(response);
+  if (!mime || !*mime)
+    return false;
+  return !webkit_response_policy_decision_is_mime_type_supported(decision);
+}
+
+}  // namespace downloads

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// Saving what the engine cannot show: where to (a file chooser), how far it
+// got (a small window with a cancel button), and the folder when done.
+namespace downloads {
+
+// What the user picked in the chooser. `overwrite_confirmed` is true only
+// when the user chose an existing file and confirmed replacing it.
+struct Destination {
+  std::string path;
+  bool overwrite_confirmed = false;
+};
+
+// Asks where to save a file; nothing when the user declined. The real one is
+// a file chooser; tests put their own in its place.
+using Chooser = std::function<std::optional<Destination>(
+    GtkWindow* parent, const std::string& folder, const std::string& suggested_name)>;
+Chooser& choose_destination();
+
+// The user's Downloads folder (their home folder when there is none).
+std::string downloads_folder();
+
+// `path` itself when it is free or its replacement was confirmed, else the
+// first free "name (2).ext", "name (3).ext", ...
+std::string safe_destination(const Destination& destination);
+
+// Takes over a download the context has just started.
+void adopt(WebKitDownload* download);
+
+// Whether a response the view received is to be saved instead of shown.
+bool should_download(WebKitResponsePolicyDecision* decision);
+
+}  // namespace downloads

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+// The Russian pages the control shows in place of a page that could not be
+// shown: a failed load, a certificate warning, a crashed web process. The
+// address stays the one that failed, and the page's buttons are links to
+// "talvira:do/<action>" that only work while that page is up.
+namespace error_pages {
+
+enum class Page { load_error, certificate_warning, crashed };
+
+using Fields = std::map<std::string, std::string>;
+using Actions = std::map<std::string, std::function<void()>>;
+
+// Shows `page` for `address` with its {{placeholders}} filled from `fields`
+// (escaped here); `actions` answer the page's buttons.
+void show(WebKitWebView* view, Page page, const std::string& address, const Fields& fields,
+          Actions actions);
+
+// Runs the action a navigation to `uri` asks for, if `uri` is one and the page
+// that offers it is showing. True when `uri` was an action address at all:
+// such a navigation never goes on.
+bool take_action(WebKitWebView* view, const std::string& uri, bool user_gesture);
+
+// Whether one of these pages is what the view shows now.
+bool showing(WebKitWebView* view);
+
+// The template of `page` with its fields filled in.
+std::string render(Page page, const Fields& fields);
+
+}  // namespace error_pages

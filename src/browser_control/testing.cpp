@@ -1,0 +1,113 @@
+#include "browser_control/testing.h"
+
+#include "browser_control/webkit_browser_control.h"
+
+#include <glib.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace browser_testing {
+namespace {
+
+std::string read_first_line(const std::string& path)
+{
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// Whether `pid` descends from this process (the sandbox puts a launcher
+// between us and the web processes).
+bool descends_from_us(pid_t pid)
+{
+  const pid_t self = getpid();
+  for (int depth = 0; depth < 8 && pid > 1; ++depth) {
+    const std::string stat = read_first_line("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+      return false;
+    // After ") " come the state and the parent's pid.
+    pid = static_cast<pid_t>(std::atoi(stat.c_str() + close + 4));
+    if (pid == self)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+WebKitWebView* view_of(BrowserControl& control)
+{
+  auto* adapter = dynamic_cast<WebKitBrowserControl*>(&control);
+  if (!adapter)
+    throw std::logic_error("not a WebKit browser control");
+  return adapter->view();
+}
+
+std::string run_script(WebKitWebView* view, const std::string& script)
+{
+  struct Wait {
+    bool done = false;
+    std::string result;
+  } wait;
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* w = static_cast<Wait*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
+        if (value) {
+          char* text = jsc_value_to_string(value);
+          w->result = text ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          w->result = std::string("<error: ") + (error ? error->message : "?") + ">";
+          if (error)
+            g_error_free(error);
+        }
+        w->done = true;
+      },
+      &wait);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!wait.done && std::chrono::steady_clock::now() < deadline)
+    if (!g_main_context_iteration(nullptr, FALSE))
+      g_usleep(1000);
+  // The callback still holds `wait`: keep pumping until it ran.
+  while (!wait.done)
+    g_main_context_iteration(nullptr, TRUE);
+  return wait.result;
+}
+
+std::vector<pid_t> web_processes_with_thread(const std::string& thread_name)
+{
+  std::vector<pid_t> found;
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  if (!proc)
+    return found;
+  while (const char* entry = g_dir_read_name(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry));
+    if (pid <= 0)
+      continue;
+    const std::string base = "/proc/" + std::string(entry);
+    if (read_first_line(base + "/comm") != "WebKitWebProces" || !descends_from_us(pid))
+      continue;
+    GDir* tasks = g_dir_open((base + "/task").c_str(), 0, nullptr);
+    if (!tasks)
+      continue;
+    bool has = false;
+    while (const char* task = g_dir_read_name(tasks))
+      has = has || read_first_line(base + "/task/" + task + "/comm") == thread_name;
+    g_dir_close(tasks);
+    if (has)
+      found.push_back(pid);
+  }
+  g_dir_close(proc);
+  return found;
+}
+
+}  // namespace browser_testing

@@ -1,0 +1,24 @@
+#pragma once
+
+// For tests only: what they need to reach behind a BrowserControl.
+#include "browser_control/browser_control.h"
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace browser_testing {
+
+WebKitWebView* view_of(BrowserControl& control);
+
+// Runs `script` in the view's page as the user's own action would and
+// returns its result as text, or "<error: ...>" when it fails; pumps the
+// loop while it waits.
+std::string run_script(WebKitWebView* view, const std::string& script);
+
+// Web processes of this program that run a thread named `thread_name`.
+std::vector<pid_t> web_processes_with_thread(const std::string& thread_name);
+
+}  // namespace browser_testing
