@@ -45,6 +45,13 @@ void AddressBox::prepend_and_select(const Glib::ustring& text)
   selecting_ = false;
 }
 
+void AddressBox::show_address(const Glib::ustring& text)
+{
+  showing_ = true;
+  get_entry()->set_text(text);
+  showing_ = false;
+}
+
 int AddressBox::entry_count() const
 {
   return get_model()->children().size();
@@ -67,8 +74,9 @@ void AddressBox::on_selection_changed()
 void AddressBox::update_completion_candidates()
 {
   candidates_->clear();
+  // A chosen entry or the program's own text is not typing.
   const std::string typed = get_entry()->get_text().raw();
-  if (typed.empty())
+  if (typed.empty() || showing_ || get_active_row_number() >= 0)
     return;
   // No UTF-8 text holds the byte 0xFF, so this bounds every text that
   // begins with `typed`.

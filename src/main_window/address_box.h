@@ -21,6 +21,10 @@ public:
   // counting as the user's choice.
   void prepend_and_select(const Glib::ustring& text);
 
+  // Puts the program's own text in the box; only what the user types is
+  // completed.
+  void show_address(const Glib::ustring& text);
+
   int entry_count() const;
   Glib::ustring entry(int index) const;
 
@@ -34,6 +38,7 @@ private:
 
   std::set<std::string> index_;
   bool selecting_ = false;
+  bool showing_ = false;
   sigc::signal<void> user_choice_;
   // The toolkit's inline completion appends the common prefix of the rows
   // it is given; the first and the last history entry (in sorted order) that

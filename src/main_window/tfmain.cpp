@@ -220,10 +220,6 @@ void TFMain::MExidClick()
 }
 
 
-void TFMain::WebBrowser_ProgressChange(BrowserControl&, int, int) {}
-
-void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch&, bool&) {}
-
 Glib::ustring TFMain::status_text() const
 {
   auto* area = dynamic_cast<Gtk::Container*>(const_cast<Gtk::Statusbar*>(StatusBarMain)->get_message_area());

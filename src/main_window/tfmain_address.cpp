@@ -23,7 +23,7 @@ void TFMain::ComboBoxAdresClick()
 // A quick link's target is its hint; it does not go into the history.
 void TFMain::open_quick_link(const Gtk::Button& link)
 {
-  ComboBoxAdres->get_entry()->set_text(link.get_tooltip_text());
+  ComboBoxAdres->show_address(link.get_tooltip_text());
   navigate_address();
 }
 

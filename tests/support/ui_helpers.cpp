@@ -113,3 +113,37 @@ void type_text(Gtk::Window& window, const Glib::ustring& text)
   for (const gunichar c : text)
     press_key(window, gdk_unicode_to_keyval(c));
 }
+
+namespace {
+
+void send_button_event(GdkWindow* window, GdkEventType type, double x, double y)
+{
+  GdkEvent* event = gdk_event_new(type);
+  event->button.window = GDK_WINDOW(g_object_ref(window));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.x = x;
+  event->button.y = y;
+  event->button.button = 1;
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(window, &ox, &oy);
+  event->button.x_root = ox + x;
+  event->button.y_root = oy + y;
+  event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+}  // namespace
+
+void click_middle_of(Gtk::Widget& widget)
+{
+  GdkWindow* window = widget.get_window()->gobj();
+  const double x = widget.get_allocated_width() / 2.0;
+  const double y = widget.get_allocated_height() / 2.0;
+  send_button_event(window, GDK_BUTTON_PRESS, x, y);
+  pump_for(std::chrono::milliseconds(20));
+  send_button_event(window, GDK_BUTTON_RELEASE, x, y);
+  pump_for(std::chrono::milliseconds(20));
+}

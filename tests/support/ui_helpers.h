@@ -52,3 +52,7 @@ void click(Gtk::ToolButton* button);
 void press_key(Gtk::Window& window, guint keyval, GdkModifierType state = GdkModifierType(0));
 // Types `text` character by character.
 void type_text(Gtk::Window& window, const Glib::ustring& text);
+
+// Clicks the middle of `widget` with the first mouse button, through the
+// toolkit's event delivery.
+void click_middle_of(Gtk::Widget& widget);

@@ -1,0 +1,60 @@
+// What the tabs' browser controls report: loading progress and new windows.
+#include "main_window/tab_registry.h"
+#include "main_window/tfmain.h"
+
+using namespace UMainBrowser;
+
+namespace {
+
+constexpr const char* loading_text = " Ждите! Загружаем страничку!";
+constexpr const char* loaded_text = " Загрузка завершена!";
+constexpr Glib::ustring::size_type caption_length = 30;
+
+int tab_of(const BrowserControl& control)
+{
+  for (int i = 0; i < TabsCreated; ++i)
+    if (WebBrowsers[i] == &control)
+      return i;
+  return -1;
+}
+
+}  // namespace
+
+void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int ProgressMax)
+{
+  const int active = PageControl1->get_current_page();
+  // A background tab only gets its own title when its page is done; the
+  // status, the bar and the address box belong to the active tab.
+  if (tab_of(Sender) != active) {
+    if (Progress >= ProgressMax && tab_of(Sender) >= 0)
+      set_tab_caption(tab_of(Sender), Sender.LocationName().substr(0, caption_length));
+    return;
+  }
+
+  set_status_text(loading_text);
+  set_progress_position(Progress);
+  if (Progress < ProgressMax)
+    return;
+
+  set_status_text(loaded_text);
+  BrowserControl& browser = *WebBrowsers[active];
+  set_tab_caption(active, browser.LocationName().substr(0, caption_length));
+  ComboBoxAdres->show_address(browser.LocationURL());
+  set_progress_position(0);
+}
+
+void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch& ppDisp, bool& Cancel)
+{
+  if (!MNOpenWin->get_active())
+    return;
+  if (TabsCreated < MaxTabs) {
+    make_tab();
+  } else {
+    const int active = PageControl1->get_current_page();
+    if (active >= PageControl1->get_n_pages() - 1)
+      return;
+    PageControl1->set_current_page(active + 1);
+  }
+  Cancel = false;
+  ppDisp = WebBrowsers[PageControl1->get_current_page()]->automation_object();
+}

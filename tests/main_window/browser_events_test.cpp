@@ -1,0 +1,255 @@
+#include "main_window_fixture.h"
+#include "support/fake_browser_control.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/entry.h>
+
+#include <vector>
+
+using namespace UMainBrowser;
+
+namespace {
+
+constexpr const char* waiting = " Ждите! Загружаем страничку!";
+constexpr const char* done = " Загрузка завершена!";
+
+// The progress handler on its own, over fake controls whose title and
+// address the test sets.
+class ProgressHandlerTest : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    window = TFMain::create();
+    window->show();
+    fake().name = "Заголовок страницы";
+    fake().url = "http://127.0.0.1/страница";
+    window->ComboBoxAdres->get_entry()->set_text("набрано");
+  }
+  FakeBrowserControl& fake(int i = 0) { return *fakes.made[i]; }
+
+  UseFakeBrowserControls fakes;
+  std::unique_ptr<TFMain> window;
+};
+
+struct ProgressCase {
+  const char* name;
+  int progress, progress_max;
+  const char* status;
+  int bar;
+  bool finished;
+};
+
+class ProgressEvents : public ProgressHandlerTest, public testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ProgressEvents, ShowStatusBarAndOnceFinishedTitleAndAddress)
+{
+  const ProgressCase& c = GetParam();
+  window->WebBrowser_ProgressChange(fake(), c.progress, c.progress_max);
+  EXPECT_EQ(window->status_text(), c.status);
+  EXPECT_EQ(window->progress_position(), c.bar);
+  EXPECT_EQ(window->tab_caption(0), c.finished ? "Заголовок страницы" : "Новая вкладка");
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), c.finished ? "http://127.0.0.1/страница" : "набрано");
+  EXPECT_EQ(window->ComboBoxAdres->entry_count(), 0) << "the history is not touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, ProgressEvents,
+    testing::Values(ProgressCase{"Half", 50, 100, waiting, 50, false},
+                    ProgressCase{"NotScaledByMax", 5000, 10000, waiting, 100, false},
+                    ProgressCase{"Equal", 100, 100, done, 0, true},
+                    ProgressCase{"BothZero", 0, 0, done, 0, true},
+                    ProgressCase{"Beyond", 150, 100, done, 0, true},
+                    ProgressCase{"MinusOne", -1, 0, waiting, 0, false},
+                    ProgressCase{"NegativeMax", 3, -5, done, 0, true}),
+    [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProgressHandlerTest, CaptionIsTheFirstThirtyCharactersOfTheTitle)
+{
+  const struct { Glib::ustring title, caption; } cases[] = {
+    {"Очень длинный заголовок страницы на кириллице", "Очень длинный заголовок страни"},
+    {"Двенадцать!", "Двенадцать!"},
+    {"ровно тридцать знаков здесь..", "ровно тридцать знаков здесь.."},
+    {"😀 emoji и ещё сорок с лишним знаков в заголовке", "😀 emoji и ещё сорок с лишним з"},
+  };
+  for (const auto& c : cases) {
+    fake().name = c.title;
+    window->WebBrowser_ProgressChange(fake(), 100, 100);
+    EXPECT_EQ(window->tab_caption(0), c.caption);
+    EXPECT_LE(window->tab_caption(0).size(), 30u);
+  }
+}
+
+TEST_F(ProgressHandlerTest, ABackgroundTabGetsOnlyItsOwnTitle)
+{
+  window->MNewListClick();
+  window->PageControl1->set_current_page(0);
+  window->WebBrowser_ProgressChange(fake(0), 40, 100);
+  fake(1).name = "Фоновая вкладка";
+  fake(1).url = "http://127.0.0.1/фон";
+
+  window->WebBrowser_ProgressChange(fake(1), 10, 100);
+  window->WebBrowser_ProgressChange(fake(1), 100, 100);
+  EXPECT_EQ(window->tab_caption(1), "Фоновая вкладка");
+  EXPECT_EQ(window->tab_caption(0), "Новая вкладка");
+  EXPECT_EQ(window->status_text(), waiting);
+  EXPECT_EQ(window->progress_position(), 40);
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "набрано");
+}
+
+TEST_F(ProgressHandlerTest, TheShownAddressIsNotCompletedFromTheHistory)
+{
+  window->ComboBoxAdres->get_entry()->grab_focus();
+  window->ComboBoxAdres->get_entry()->set_text("http://127.0.0.1/страница/дальше");
+  press_key(*window, GDK_KEY_Return);
+  window->WebBrowser_ProgressChange(fake(), 100, 100);
+  pump_for(600ms);
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "http://127.0.0.1/страница");
+}
+
+// Against the engine: titles and addresses as the pages have them.
+TEST_F(MainWindowTest, ALoadedPagePutsItsTitleOnTheTabAndItsAddressInTheBox)
+{
+  server.add_page("/long", html_page("Очень длинный заголовок страницы на кириллице"));
+  server.add_page("/short", html_page("Двенадцать!"));
+  load_in(0, server.url("/long"));
+  EXPECT_EQ(window->tab_caption(0), "Очень длинный заголовок страни");
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), server.url("/long"));
+  EXPECT_EQ(window->status_text(), done);
+  EXPECT_EQ(window->progress_position(), 0);
+  load_in(0, server.url("/short"));
+  EXPECT_EQ(window->tab_caption(0), "Двенадцать!");
+}
+
+TEST_F(MainWindowTest, TheBoxShowsWhereARedirectEndedUp)
+{
+  server.add_handler("/old", [](SoupServerMessage* msg) {
+    soup_server_message_set_redirect(msg, 302, "/new");
+  });
+  server.add_page("/new", html_page("Новое место"));
+  wait_for_load(0, [&](BrowserControl& b) { b.Navigate(server.url("/old")); });
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), server.url("/new"));
+}
+
+TEST_F(MainWindowTest, ABackgroundTabFinishingLeavesTheActiveTabAlone)
+{
+  server.add_page("/front", html_page("Передняя"));
+  server.add_page("/back", html_page("Фоновая"));
+  window->MNewListClick();
+  window->PageControl1->set_current_page(0);
+  load_in(0, server.url("/front"));
+  window->ComboBoxAdres->get_entry()->set_text("набрано пользователем");
+  window->StatusBarMain->push("прежний текст");
+
+  wait_for_load(1, [&](BrowserControl& b) { b.Navigate(server.url("/back")); });
+  EXPECT_EQ(window->tab_caption(1), "Фоновая");
+  EXPECT_EQ(window->tab_caption(0), "Передняя");
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "набрано пользователем");
+  EXPECT_EQ(window->status_text(), "прежний текст");
+}
+
+// Where a page's new window goes, as a click on a target=_blank link asks.
+struct NewWindowCase {
+  const char* name;
+  int tabs;        // open before the click
+  int active;      // index of the tab holding the link
+  bool open_here;  // "Открывать новые окна в этом браузере"
+  int lands_in;    // tab index that shows the new window, or -1: a separate window
+};
+
+class NewWindows : public MainWindowTest, public testing::WithParamInterface<NewWindowCase> {};
+
+TEST_P(NewWindows, FollowThePolicy)
+{
+  const NewWindowCase& c = GetParam();
+  server.add_page("/link", html_page("Ссылка", "<a href=\"/target\" target=\"_blank\" style=\"position:fixed;"
+                                               "top:0;left:0;right:0;bottom:0\">новое окно</a>"));
+  server.add_page("/target", html_page("Новое окно"));
+  server.add_page("/old", html_page("Старое"));
+  while (TabsCreated < c.tabs)
+    window->MNewListClick();
+  if (c.active + 1 < c.tabs)
+    load_in(c.active + 1, server.url("/old"));
+  window->PageControl1->set_current_page(c.active);
+  load_in(c.active, server.url("/link"));
+  window->MNOpenWin->set_active(c.open_here);
+  const auto windows_before = visible_windows().size();
+
+  auto* view = dynamic_cast<Gtk::Container&>(browser(c.active)).get_children().front();
+  click_middle_of(*view);
+
+  if (c.lands_in >= 0) {
+    ASSERT_TRUE(pump_until([&] { return TabsCreated > c.lands_in && browser(c.lands_in).LocationName() == "Новое окно"; }))
+        << "the new window never showed in tab " << c.lands_in + 1;
+    EXPECT_EQ(active(), c.lands_in);
+    EXPECT_EQ(TabsCreated, std::max(c.tabs, c.lands_in + 1));
+    EXPECT_EQ(browser(c.lands_in).LocationURL(), server.url("/target"));
+    ASSERT_TRUE(pump_until([&] { return window->tab_caption(c.lands_in) == "Новое окно"; }));
+    EXPECT_EQ(visible_windows().size(), windows_before);
+  } else {
+    ASSERT_TRUE(pump_until([&] { return visible_windows().size() == windows_before + 1; }))
+        << "no separate window opened";
+    EXPECT_EQ(TabsCreated, c.tabs);
+    EXPECT_EQ(active(), c.active);
+    Gtk::Window* separate = visible_windows(window.get()).front();
+    EXPECT_TRUE(pump_until([&] { return separate->get_title() == "Новое окно"; }));
+  }
+  EXPECT_EQ(browser(c.active).LocationURL(), server.url("/link")) << "the page with the link stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policy, NewWindows,
+    testing::Values(NewWindowCase{"FiveTabsAddsTheSixth", 5, 4, true, 5},
+                    NewWindowCase{"AtTheLimitReplacesTheNextTab", 12, 3, true, 4},
+                    NewWindowCase{"AtTheLimitFromTheLastTabOpensASeparateWindow", 12, 11, true, -1},
+                    NewWindowCase{"UncheckedOpensASeparateWindow", 2, 1, false, -1}),
+    [](const testing::TestParamInfo<NewWindowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, APageOpeningWindowsInALoopNeitherFreezesNorStacksMessages)
+{
+  server.add_page("/flood", html_page("Поток", "<div onclick=\"for (let i = 0; i < 40; ++i) "
+                                              "window.open('/t?' + i)\" style=\"position:fixed;"
+                                              "top:0;left:0;right:0;bottom:0\">жми</div>"));
+  server.add_page("/t", html_page("Окно"));
+  load_in(0, server.url("/flood"));
+  DialogAnswerer answerer;
+  auto* view = dynamic_cast<Gtk::Container&>(browser(0)).get_children().front();
+  click_middle_of(*view);
+  pump_for(3s);
+
+  EXPECT_TRUE(answerer.answered().empty()) << "new windows never show the tab-limit message";
+  EXPECT_LE(TabsCreated, MaxTabs);
+  EXPECT_GE(TabsCreated, 2) << "the click's window opened";
+  bool tick = false;
+  Glib::signal_timeout().connect_once([&] { tick = true; }, 10);
+  EXPECT_TRUE(pump_until([&] { return tick; }, 2s));
+  for (Gtk::Window* w : visible_windows(window.get()))
+    w->close();
+}
+
+TEST_F(MainWindowTest, PopupsWithoutAUserGestureStayBlocked)
+{
+  server.add_page("/pushy", html_page("Навязчивая", "<script>window.open('/t'); window.open('/t', '_blank');</script>"));
+  server.add_page("/t", html_page("Окно"));
+  load_in(0, server.url("/pushy"));
+  pump_for(1s);
+  EXPECT_EQ(TabsCreated, 1);
+  EXPECT_TRUE(visible_windows(window.get()).empty());
+}
+
+TEST_F(MainWindowTest, WindowCloseInASeparateWindowClosesThatWindowOnly)
+{
+  server.add_page("/opener", html_page("Открывающая", "<a href=\"/closer\" target=\"_blank\" style=\"position:fixed;"
+                                                     "top:0;left:0;right:0;bottom:0\">окно</a>"));
+  server.add_page("/closer", html_page("Закроется", "<script>setTimeout(() => window.close(), 300)</script>"));
+  window->MNOpenWin->set_active(false);
+  load_in(0, server.url("/opener"));
+  auto* view = dynamic_cast<Gtk::Container&>(browser(0)).get_children().front();
+  click_middle_of(*view);
+  ASSERT_TRUE(pump_until([&] { return visible_windows(window.get()).size() == 1; }));
+  ASSERT_TRUE(pump_until([&] { return visible_windows(window.get()).empty(); })) << "the window stayed";
+  EXPECT_TRUE(window->get_visible());
+  EXPECT_EQ(TabsCreated, 1);
+  EXPECT_EQ(browser(0).LocationURL(), server.url("/opener"));
+}
+
+}  // namespace
