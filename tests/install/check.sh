@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Checks what the browser puts on a system: check.sh WHAT SOURCE_DIR BUILD_DIR,
+# WHAT being desktop-entry, metainfo, installed-files, icons or package.
+set -euo pipefail
+what=$1 src=$2 build=$3
+id=org.example.Talvira
+entry=$src/data/$id.desktop
+metainfo=$src/data/$id.metainfo.xml
+expected=$src/tests/install/expected-files.txt
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/talvira-install.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Width and height from a PNG's IHDR chunk, as "WxH".
+png_size() {
+  [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$1 is not a PNG"
+  od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", (($1*256+$2)*256+$3)*256+$4, (($5*256+$6)*256+$7)*256+$8 }'
+}
+
+install_into() {
+  DESTDIR=$1 cmake --install "$build" --prefix /usr >/dev/null
+}
+
+entry_key() { sed -n "s/^$1=//p" "$2"; }
+
+case $what in
+desktop-entry)
+  out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
+  [ -z "$out" ] || fail "desktop-file-validate has remarks: $out"
+  # The program takes no arguments: an entry that offered to open files or
+  # links would have them dropped.
+  [ "$(entry_key Exec "$entry")" = talvira ] || fail "Exec is not plain 'talvira'"
+  ! grep -q '^MimeType' "$entry" || fail "the entry declares MIME types"
+  [ "$(entry_key Icon "$entry")" = "$id" ] || fail "Icon is not $id"
+  [ "$(entry_key Name "$entry")" = Тальвира ] || fail "Name is not Тальвира"
+  ;;
+metainfo)
+  appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli validate"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
+    || fail "the metainfo does not launch $id.desktop"
+  # The published screenshot is the one kept in data/screenshots, at the size declared.
+  declared=$(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\1x\2/p' "$metainfo")
+  shot=$src/data/screenshots/main-window.png
+  [ -f "$shot" ] || fail "no $shot"
+  [ "$(png_size "$shot")" = "$declared" ] || fail "screenshot is $(png_size "$shot"), metainfo says $declared"
+  ;;
+installed-files)
+  install_into "$tmp/root"
+  (cd "$tmp/root" && find . -type f -o -type l | sed 's#^\./##' | LC_ALL=C sort) > "$tmp/list"
+  diff -u "$expected" "$tmp/list" || fail "installed files differ from $expected"
+  [ -x "$tmp/root/usr/bin/talvira" ] || fail "talvira is not executable"
+  ;;
+icons)
+  install_into "$tmp/root"
+  apps=$tmp/root/usr/share/icons/hicolor
+  found=0
+  for png in "$apps"/*/apps/$id.png; do
+    [ -f "$png" ] || continue
+    size=$(basename "$(dirname "$(dirname "$png")")")
+    [ "$(png_size "$png")" = "$size" ] || fail "$png is $(png_size "$png"), not $size"
+    found=$((found + 1))
+  done
+  [ $found -ge 1 ] || fail "no PNG icon installed"
+  [ -f "$apps/32x32/apps/$id.png" ] || fail "no 32x32 icon"
+  svg=$apps/scalable/apps/$id.svg
+  cmp -s "$svg" "$src/resources/icons/talvira.svg" || fail "the scalable icon is not the program icon"
+  rsvg-convert --width=32 --height=32 --output="$tmp/render.png" "$svg" || fail "$svg does not render"
+  ;;
+package)
+  (cd "$build" && cpack -G DEB -B "$tmp/out" >/dev/null) || fail "cpack"
+  debs=("$tmp"/out/talvira_*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single talvira_*.deb"
+  deb=${debs[0]}
+  [ "$(dpkg-deb -f "$deb" Package)" = talvira ] || fail "package name"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for need in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 fonts-liberation2 librsvg2-common; do
+    grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
+  done
+  dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's#^\./##' | LC_ALL=C sort > "$tmp/list"
+  diff -u "$expected" "$tmp/list" || fail "the package's files differ from $expected"
+  # apt must be able to satisfy every dependency from what the archive offers.
+  apt-get install --simulate --no-install-recommends "$deb" >"$tmp/apt.log" 2>&1 \
+    || { cat "$tmp/apt.log" >&2; fail "apt cannot install $deb"; }
+  ;;
+*)
+  fail "unknown check $what"
+  ;;
+esac
+echo "ok: $what"
