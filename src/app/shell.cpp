@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include "about/tfoprigramme.h"
 #include "app/error_box.h"
 #include "main_window/tfmain.h"
 
@@ -41,11 +42,13 @@ int run_program(const std::function<void(TFMain&)>& open_first_page)
 
   Glib::RefPtr<Gtk::Application> app;
   std::unique_ptr<TFMain> main_window;
+  std::unique_ptr<TFOPrigramme> about_window;
   try {
     app = Gtk::Application::create(argc, argv, application_id, Gio::APPLICATION_NON_UNIQUE);
     Glib::set_application_name(application_title);
     error_box::install();
     main_window = TFMain::create();
+    about_window = TFOPrigramme::create(*main_window);
     if (open_first_page)
       open_first_page(*main_window);
     // Only windows the application holds keep it running: the main window.

@@ -284,10 +284,10 @@ gboolean on_leave_fullscreen(WebKitWebView*, gpointer data)
 // Views that share a content manager: a page and the windows it opened.
 using Sharers = std::vector<WebKitWebView*>;
 
-void on_popup_message(WebKitUserContentManager*, JSCValue* value, gpointer data)
+void on_popup_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
 {
   auto* sharers = static_cast<Sharers*>(data);
-  char* href = jsc_value_to_string(value);
+  char* href = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
   const std::string from = href ? href : "";
   g_free(href);
   std::vector<WebKitWebView*> targets;

@@ -1,0 +1,152 @@
+#include "about/tfoprigramme.h"
+
+#include <gdkmm/cursor.h>
+#include <gdkmm/display.h>
+#include <giomm/appinfo.h>
+#include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+TFOPrigramme* FOPrigramme = nullptr;
+
+namespace {
+
+template <class T>
+T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
+{
+  T* found = dynamic_cast<T*>(ui->get_object(id).get());
+  if (!found)
+    throw std::runtime_error(std::string("about.ui: no widget ") + id + " of the expected kind");
+  return found;
+}
+
+// The main window's screen-wide fonts would apply here too; these rules are
+// named after this window and one step above them, so they win only here.
+// Without Comic Sans, fontconfig would take the link for handwriting and
+// pick a script face; a plain sans reads better.
+void use_window_fonts()
+{
+  static bool installed = false;
+  if (installed)
+    return;
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(
+      "#FOPrigramme, #FOPrigramme * { font-family: \"Times New Roman\"; font-size: 11px; }\n"
+      "#FOPrigramme #Text_NameProg { font-size: 19px; font-weight: bold; }\n"
+      "#FOPrigramme #MemoInfo, #FOPrigramme #MemoInfo text { font-size: 13px; }\n"
+      "#FOPrigramme #Text_WWW { font-family: \"Comic Sans MS\", sans-serif; font-size: 16px;"
+      " font-weight: bold; color: #0000ff; text-decoration-line: underline; }\n"
+      "#FOPrigramme #StaticText1 { font-size: 16px; }\n"
+      "#FOPrigramme #StaticText2, #FOPrigramme #StaticText4, #FOPrigramme #StaticText5,"
+      " #FOPrigramme #StaticText3 { font-size: 16px; font-weight: bold; font-style: italic; }\n");
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  installed = true;
+}
+
+}  // namespace
+
+Point centred_over(const Rect& owner, int width, int height, const Rect& work_area)
+{
+  return {std::max(owner.x + (owner.width - width) / 2, work_area.x),
+          std::max(owner.y + (owner.height - height) / 2, work_area.y)};
+}
+
+void launch_in_default_browser(const Glib::ustring& uri)
+{
+  Glib::RefPtr<Gio::AppLaunchContext> context;
+  if (auto display = Gdk::Display::get_default())
+    context = display->get_app_launch_context();
+  Gio::AppInfo::launch_default_for_uri(uri, context);
+}
+
+std::unique_ptr<TFOPrigramme> TFOPrigramme::create(Gtk::Window& owner)
+{
+  auto ui = Gtk::Builder::create_from_resource(ui_resource);
+  TFOPrigramme* window = nullptr;
+  ui->get_widget_derived("FOPrigramme", window);
+  if (!window)
+    throw std::runtime_error("about.ui has no FOPrigramme");
+  std::unique_ptr<TFOPrigramme> owned(window);
+  owned->set_transient_for(owner);
+  return owned;
+}
+
+TFOPrigramme::TFOPrigramme(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui)
+  : Gtk::Window(object),
+    launch_uri(&launch_in_default_browser),
+    Text_NameProg(part<Gtk::Label>(ui, "Text_NameProg")),
+    MemoInfo(part<Gtk::TextView>(ui, "MemoInfo")),
+    Text_WWW(part<Gtk::Label>(ui, "Text_WWW")),
+    StaticText1(part<Gtk::Label>(ui, "StaticText1")),
+    StaticText2(part<Gtk::Label>(ui, "StaticText2")),
+    StaticText4(part<Gtk::Label>(ui, "StaticText4")),
+    StaticText5(part<Gtk::Label>(ui, "StaticText5")),
+    ImageLOGO(part<Gtk::Image>(ui, "ImageLOGO")),
+    StaticText3(part<Gtk::Label>(ui, "StaticText3")),
+    link_area(dynamic_cast<Gtk::EventBox*>(Text_WWW->get_parent()))
+{
+  if (!link_area)
+    throw std::runtime_error("about.ui: Text_WWW is not inside an event box");
+  FOPrigramme = this;
+  use_window_fonts();
+
+  link_area->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  link_area->signal_realize().connect([this] {
+    link_area->get_window()->set_cursor(Gdk::Cursor::create(get_display(), Gdk::HAND2));
+  });
+  link_area->signal_button_release_event().connect(
+      sigc::mem_fun(*this, &TFOPrigramme::on_link_release));
+}
+
+TFOPrigramme::~TFOPrigramme()
+{
+  if (FOPrigramme == this)
+    FOPrigramme = nullptr;
+}
+
+void TFOPrigramme::show_modal_at(const Point& position)
+{
+  move(position.x, position.y);
+  auto loop = Glib::MainLoop::create();
+  sigc::connection closed = signal_hide().connect([loop] { loop->quit(); });
+  // Modal: while shown, the window holds the toolkit's grab and the main
+  // window gets no input.
+  show();
+  present();
+  loop->run();
+  closed.disconnect();
+}
+
+void TFOPrigramme::Text_WWWClick()
+{
+  launch_uri("http://" + Text_WWW->get_text());
+}
+
+bool TFOPrigramme::on_delete_event(GdkEventAny*)
+{
+  // The window lives for the whole run: the close box only hides it.
+  hide();
+  return true;
+}
+
+void TFOPrigramme::on_realize()
+{
+  Gtk::Window::on_realize();
+  get_window()->set_functions(Gdk::FUNC_MOVE | Gdk::FUNC_CLOSE);
+}
+
+bool TFOPrigramme::on_link_release(GdkEventButton* event)
+{
+  // A click is a press and a release on the link; a release outside it
+  // after dragging away cancels, as with a button.
+  const auto& area = link_area->get_allocation();
+  if (event->button == 1 && event->x >= 0 && event->y >= 0 && event->x < area.get_width() &&
+      event->y < area.get_height())
+    Text_WWWClick();
+  return true;
+}

@@ -1,0 +1,378 @@
+#include "browser_control/downloads.h"
+#include "browser_control/network_duties.h"
+#include "browser_control/testing.h"
+#include "browser_control/duties_test_support.h"
+
+#include <glib/gstdio.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string file_text(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool exists(const std::string& path)
+{
+  return g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
+}
+
+// --- downloads
+
+// Picks destinations the way the test says, in place of the file chooser.
+class DownloadTest : public DutiesTest {
+protected:
+  void SetUp() override
+  {
+    DutiesTest::SetUp();
+    folder = downloads::downloads_folder();
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    saved_chooser = downloads::choose_destination();
+    downloads::choose_destination() = [this](GtkWindow* parent, const std::string& in,
+                                             const std::string& suggested) {
+      asked.push_back(suggested);
+      EXPECT_EQ(in, folder);
+      EXPECT_EQ(parent, window.gobj());
+      return std::optional<downloads::Destination>(
+          downloads::Destination{in + "/" + suggested, confirm_overwrite});
+    };
+  }
+
+  void TearDown() override { downloads::choose_destination() = saved_chooser; }
+
+  // Starts a download from `address` and waits until its window says it is saved.
+  void download(const std::string& address, const std::string& saved_as)
+  {
+    bool done = false;
+    WindowWatch watch("TalviraDownload", [](Gtk::Window&) {});
+    control->Navigate(address);
+    const std::string done_text = "Файл «" + saved_as + "» сохранён.";
+    ASSERT_TRUE(pump_until([&] {
+      for (Gtk::Window* w : Gtk::Window::list_toplevels())
+        if (w->get_name() == "TalviraDownload" && w->get_visible())
+          if (auto* status = find_named<Gtk::Label>(*w, "status"); status && status->get_text() == done_text) {
+            EXPECT_TRUE(w->get_skip_taskbar_hint());
+            w->hide();
+            done = true;
+          }
+      return done;
+    })) << "the download of " << saved_as << " never finished";
+  }
+
+  std::string folder;
+  downloads::Chooser saved_chooser;
+  std::vector<std::string> asked;
+  bool confirm_overwrite = false;
+};
+
+struct SavedResponse {
+  const char* label;
+  const char* path;
+  const char* content_type;
+  const char* disposition;  // nullptr: none
+  const char* suggested;
+  const char* second_name;  // what a second download of the same name becomes
+};
+
+class SecondDownload : public DownloadTest, public testing::WithParamInterface<SavedResponse> {};
+
+TEST_P(SecondDownload, KeepsTheFirstFile)
+{
+  const SavedResponse& c = GetParam();
+  std::string body = "первый";
+  server.add_handler(c.path, [&](SoupServerMessage* msg) {
+    soup_server_message_set_status(msg, 200, nullptr);
+    if (c.disposition)
+      soup_message_headers_append(soup_server_message_get_response_headers(msg), "Content-Disposition",
+                                  c.disposition);
+    soup_server_message_set_response(msg, c.content_type, SOUP_MEMORY_COPY, body.data(), body.size());
+  });
+  const std::string first = folder + "/" + c.suggested;
+  download(server.url(c.path), c.suggested);
+  ASSERT_EQ(asked, std::vector<std::string>{c.suggested});
+  EXPECT_EQ(file_text(first), "первый");
+  EXPECT_NE(control->LocationName(), "Не удалось открыть страницу") << "a download is no failure";
+
+  body = "второй";
+  download(server.url(c.path), c.second_name);
+  EXPECT_EQ(file_text(first), "первый");
+  EXPECT_EQ(file_text(folder + "/" + c.second_name), "второй");
+  g_remove(first.c_str());
+  g_remove((folder + "/" + c.second_name).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, SecondDownload,
+    testing::Values(
+        SavedResponse{"ArchiveByItsAddress", "/files/archive.zip", "application/zip", nullptr,
+                      "archive.zip", "archive (2).zip"},
+        SavedResponse{"AttachmentByItsHeader", "/export", "text/plain", "attachment; filename=\"report.txt\"",
+                      "report.txt", "report (2).txt"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DownloadTest, AConfirmedNameIsReplaced)
+{
+  std::string body = "старое";
+  server.add_handler("/data.bin", [&](SoupServerMessage* msg) {
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_set_response(msg, "application/octet-stream", SOUP_MEMORY_COPY, body.data(), body.size());
+  });
+  download(server.url("/data.bin"), "data.bin");
+  body = "новое";
+  confirm_overwrite = true;
+  download(server.url("/data.bin"), "data.bin");
+  EXPECT_EQ(file_text(folder + "/data.bin"), "новое");
+  EXPECT_FALSE(exists(folder + "/data (2).bin"));
+  g_remove((folder + "/data.bin").c_str());
+}
+
+struct ShownResponse {
+  const char* label;
+  int status;
+  const char* content_type;  // nullptr: no Content-Type at all
+};
+
+class ShownNotSaved : public DownloadTest, public testing::WithParamInterface<ShownResponse> {};
+
+TEST_P(ShownNotSaved, AsAPage)
+{
+  const ShownResponse& c = GetParam();
+  server.add_handler("/r", [&](SoupServerMessage* msg) {
+    static const char body[] = "PK\x03\x04 not really an archive";
+    soup_server_message_set_status(msg, c.status, nullptr);
+    if (c.content_type)
+      soup_server_message_set_response(msg, c.content_type, SOUP_MEMORY_STATIC, body, sizeof body - 1);
+    else
+      soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_STATIC, body,
+                               sizeof body - 1);
+  });
+  load(server.url("/r"));
+  pump_for(300ms);
+  EXPECT_TRUE(asked.empty()) << "saved instead of shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Responses, ShownNotSaved,
+                         testing::Values(ShownResponse{"NotFound", 404, "application/zip"},
+                                         ShownResponse{"ServerError", 500, "application/octet-stream"},
+                                         ShownResponse{"NoContentType", 200, nullptr}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// --- failed loads
+
+struct FailedLoad {
+  const char* label;
+  std::function<std::string()> address;
+  const char* problem;
+};
+
+std::string dead_port_address()
+{
+  LoopbackServer gone;
+  return gone.url("/nothing");
+}
+
+class FailedLoadPage : public DutiesTest, public testing::WithParamInterface<FailedLoad> {};
+
+TEST_P(FailedLoadPage, IsRussianKeepsTheAddressAndEndsOnce)
+{
+  const std::string address = GetParam().address();
+  load(address);
+  pump_for(500ms);
+  EXPECT_EQ(finished, 1);
+  ASSERT_EQ(names_at_end.size(), 1u);
+  EXPECT_EQ(names_at_end[0], "Не удалось открыть страницу") << "the final event knows the page's title";
+  EXPECT_EQ(control->LocationURL(), address);
+  const std::string text = script("document.body.innerText");
+  EXPECT_NE(text.find(GetParam().problem), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedLoadPage,
+    testing::Values(FailedLoad{"RefusedConnection", dead_port_address, "отказал в соединении"},
+                    FailedLoad{"UnsupportedScheme", [] { return std::string("gopherish:whatever"); },
+                               "Адреса вида «gopherish:»"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DutiesTest, StopIsNoError)
+{
+  std::vector<SoupServerMessage*> held;
+  server.add_handler("/slow", [&](SoupServerMessage* msg) {
+    soup_server_message_pause(msg);
+    held.push_back(msg);
+  });
+  control->Navigate(server.url("/slow"));
+  ASSERT_TRUE(pump_until([&] { return !held.empty(); }));
+  control->Stop();
+  ASSERT_TRUE(pump_until([&] { return finished == 1; }));
+  pump_for(300ms);
+  EXPECT_EQ(finished, 1);
+  EXPECT_NE(control->LocationName(), "Не удалось открыть страницу");
+  for (auto* msg : held) {
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_unpause(msg);
+  }
+}
+
+// --- logins
+
+TEST_F(DutiesTest, AWrongPasswordAsksAgainSayingSo)
+{
+  server.add_handler("/secret", [](SoupServerMessage* msg) {
+    const char* given =
+        soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Authorization");
+    gchar* expected_code = g_base64_encode(reinterpret_cast<const guchar*>("anna:s3cret"), 11);
+    const std::string expected = std::string("Basic ") + expected_code;
+    g_free(expected_code);
+    if (given && expected == given) {
+      const std::string page = html_page("Секрет");
+      soup_server_message_set_status(msg, 200, nullptr);
+      soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
+      return;
+    }
+    soup_server_message_set_status(msg, 401, nullptr);
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "WWW-Authenticate",
+                                "Basic realm=\"Закрытый раздел\"");
+  });
+
+  struct Seen {
+    std::string text;
+    bool retry;
+  };
+  std::vector<Seen> seen;
+  WindowWatch watch("TalviraLogin", [&](Gtk::Window& dialog) {
+    EXPECT_TRUE(dialog.get_modal());
+    EXPECT_TRUE(dialog.get_skip_taskbar_hint());
+    EXPECT_EQ(dialog.get_transient_for(), &window);
+    auto* retry = find_named<Gtk::Label>(dialog, "retry");
+    std::string text;
+    for (Gtk::Widget* w : static_cast<Gtk::Container*>(dialog.get_children()[0])->get_children())
+      if (auto* label = dynamic_cast<Gtk::Label*>(w))
+        text += label->get_text() + "\n";
+    seen.push_back({text, retry && retry->get_mapped() && !retry->get_text().empty()});
+    find_named<Gtk::Entry>(dialog, "user")->set_text("anna");
+    find_named<Gtk::Entry>(dialog, "password")->set_text(seen.size() == 1 ? "wrong" : "s3cret");
+    Gtk::Button* enter = find_button(dialog, "Войти");
+    ASSERT_NE(enter, nullptr);
+    ASSERT_NE(find_button(dialog, "Отмена"), nullptr);
+    enter->clicked();
+  });
+
+  control->Navigate(server.url("/secret"));
+  ASSERT_TRUE(wait_for_title("Секрет")) << "dialogs: " << seen.size() << ", requests: " << server.hits("/secret");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_FALSE(seen[0].retry);
+  EXPECT_TRUE(seen[1].retry) << "the second dialog says the first answer was wrong";
+  EXPECT_NE(seen[0].text.find("127.0.0.1"), std::string::npos) << seen[0].text;
+  EXPECT_NE(seen[0].text.find("Закрытый раздел"), std::string::npos) << seen[0].text;
+}
+
+// --- certificates
+
+// An HTTPS server on 127.0.0.1 whose certificate, made for this run, no one
+// has signed.
+class SelfSignedServer {
+public:
+  SelfSignedServer()
+  {
+    char* dir = g_dir_make_tmp("talvira-tls-XXXXXX", nullptr);
+    folder_ = dir;
+    g_free(dir);
+    const std::string key = folder_ + "/key.pem", cert = folder_ + "/cert.pem", tmpl = folder_ + "/cert.cfg";
+    std::ofstream(tmpl) << "cn = 127.0.0.1\nip_address = 127.0.0.1\nexpiration_days = 2\ntls_www_server\n"
+                           "signing_key\nencryption_key\n";
+    run("certtool --generate-privkey --key-type=rsa --sec-param=medium --outfile " + key);
+    run("certtool --generate-self-signed --load-privkey " + key + " --template " + tmpl + " --outfile " + cert);
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error);
+    if (!certificate)
+      throw std::runtime_error(std::string("certificate: ") + error->message);
+    server_ = soup_server_new("tls-certificate", certificate, nullptr);
+    g_object_unref(certificate);
+    if (!soup_server_listen_local(server_, 0,
+                                  static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
+                                                                       SOUP_SERVER_LISTEN_HTTPS),
+                                  &error))
+      throw std::runtime_error(std::string("listen: ") + error->message);
+    GSList* uris = soup_server_get_uris(server_);
+    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    soup_server_add_handler(
+        server_, nullptr,
+        [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+          const std::string page = html_page("Защищённая страница");
+          soup_server_message_set_status(msg, 200, nullptr);
+          soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(),
+                                           page.size());
+        },
+        nullptr, nullptr);
+  }
+  ~SelfSignedServer()
+  {
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+    run("rm -rf " + folder_);
+  }
+  std::string url(const std::string& path) const
+  {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+private:
+  static void run(const std::string& command)
+  {
+    gint status = 0;
+    GError* error = nullptr;
+    gchar* out = nullptr;
+    gchar* err = nullptr;
+    const bool ran = g_spawn_command_line_sync(command.c_str(), &out, &err, &status, &error);
+    g_free(out);
+    g_free(err);
+    g_clear_error(&error);
+    if (!ran ||
+        !g_spawn_check_wait_status(status, nullptr))
+      throw std::runtime_error("failed: " + command);
+  }
+
+  std::string folder_;
+  SoupServer* server_ = nullptr;
+  int port_ = 0;
+};
+
+TEST_F(DutiesTest, ABadCertificateWarnsAndOnlyASecondClickGoesOn)
+{
+  SelfSignedServer tls;
+  const std::string address = tls.url("/");
+  load(address);
+  ASSERT_TRUE(wait_for_title("Соединение не защищено"));
+  EXPECT_EQ(control->LocationURL(), address) << "the address stays";
+  const std::string text = script("document.body.innerText");
+  EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
+  EXPECT_NE(text.find("подписан самим сайтом"), std::string::npos) << text;
+
+  EXPECT_EQ(script("getComputedStyle(document.getElementById('risk')).display"), "none")
+      << "going on is not offered at first sight";
+  script("document.getElementById('more').click(); 1");
+  EXPECT_NE(script("getComputedStyle(document.getElementById('risk')).display"), "none");
+  script("document.getElementById('proceed').click(); 1");
+  ASSERT_TRUE(wait_for_title("Защищённая страница"));
+  EXPECT_EQ(control->LocationURL(), address);
+
+  // Remembered for this host and certificate: another tab goes straight in.
+  auto* other = BrowserControl::create("WebBrowserOther");
+  Gtk::Window other_window;
+  other_window.add(*other);
+  other_window.show_all();
+  other->Navigate(address);
+  EXPECT_TRUE(pump_until([&] { return other->LocationName() == "Защищённая страница"; }));
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "browser_control/page_duties.h"
+#include "browser_control/script_dialogs.h"
+#include "browser_control/duties_test_support.h"
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/infobar.h>
+#include <gtkmm/messagedialog.h>
+
+#include <csignal>
+
+namespace {
+
+// --- crashes
+
+// A page that runs a worker, so that its web process has a thread the
+// others lack and the test can tell which process to kill.
+constexpr const char* worker_thread = "WebCore: Worker";
+std::string page_with_worker(const std::string& title)
+{
+  return html_page(title, "<script>window.w = new Worker(URL.createObjectURL(new Blob("
+                          "['setInterval(function () {}, 1000)'])));</script>");
+}
+
+TEST_F(DutiesTest, AKilledWebProcessShowsTheCrashPageAndReloadBringsThePageBack)
+{
+  server.add_page("/victim", page_with_worker("Страница-жертва"));
+  server.add_page("/bystander", html_page("Соседняя вкладка"));
+  auto* other = BrowserControl::create("WebBrowserOther");
+  Gtk::Window other_window;
+  other_window.add(*other);
+  other_window.show_all();
+  other->Navigate(server.url("/bystander"));
+  ASSERT_TRUE(pump_until([&] { return other->LocationName() == "Соседняя вкладка"; }));
+
+  load(server.url("/victim"));
+  std::vector<pid_t> victims;
+  ASSERT_TRUE(pump_until([&] {
+    victims = browser_testing::web_processes_with_thread(worker_thread);
+    return !victims.empty();
+  })) << "no web process runs the page's worker";
+  ASSERT_EQ(victims.size(), 1u);
+  kill(victims[0], SIGKILL);
+
+  ASSERT_TRUE(wait_for_title("Страница аварийно завершилась"));
+  EXPECT_EQ(control->LocationURL(), server.url("/victim")) << "the address stays";
+  EXPECT_EQ(browser_testing::run_script(browser_testing::view_of(*other), "document.title"),
+            "Соседняя вкладка")
+      << "the other tab still works";
+
+  script("document.getElementById('reload').click(); 1");
+  ASSERT_TRUE(wait_for_title("Страница-жертва"));
+  EXPECT_EQ(server.hits("/victim"), 2);
+  EXPECT_EQ(other->LocationName(), "Соседняя вкладка");
+}
+
+// --- script dialogs
+
+TEST_F(DutiesTest, APageThatKeepsRaisingDialogsCanBeSilenced)
+{
+  server.add_page("/flood", html_page("Поток", "<script>"
+                                              "for (let i = 1; i <= 6; ++i) alert('Сообщение ' + i);"
+                                              "document.title = 'Конец ' + confirm('Ещё?');"
+                                              "</script>"));
+  std::vector<std::string> texts;
+  std::vector<bool> offered;
+  WindowWatch watch("TalviraScriptDialog", [&](Gtk::Window& window) {
+    auto& dialog = dynamic_cast<Gtk::MessageDialog&>(window);
+    EXPECT_TRUE(dialog.get_modal());
+    EXPECT_EQ(dialog.get_transient_for(), &this->window);
+    EXPECT_EQ(dialog.get_title(), "Страница 127.0.0.1 сообщает");
+    texts.push_back(dialog.property_text().get_value());
+    auto* block = find_named<Gtk::CheckButton>(dialog, "block");
+    offered.push_back(block != nullptr);
+    if (block)
+      block->set_active(true);
+    Gtk::Button* ok = find_button(dialog, "ОК");
+    ASSERT_NE(ok, nullptr);
+    ok->clicked();
+  });
+  control->Navigate(server.url("/flood"));
+  ASSERT_TRUE(wait_for_title("Конец false")) << texts.size() << " dialogs seen";
+
+  const int shown = script_dialogs::shown_before_offer + 1;
+  ASSERT_EQ(texts.size(), static_cast<size_t>(shown)) << "blocked dialogs are not shown";
+  for (int i = 0; i < shown; ++i) {
+    EXPECT_EQ(texts[i], "Сообщение " + std::to_string(i + 1));
+    EXPECT_EQ(offered[i], i >= script_dialogs::shown_before_offer) << "dialog " << i + 1;
+  }
+
+  // A new load of the page may ask again.
+  load(server.url("/flood"));
+  EXPECT_GT(texts.size(), static_cast<size_t>(shown));
+}
+
+// --- popups
+
+TEST_F(DutiesTest, AScriptPopupWithoutAGestureIsBlockedAndReported)
+{
+  server.add_page("/opener", html_page("Открывашка", "<script>window.open('/popup')</script>"));
+  server.add_page("/popup", html_page("Всплывашка"));
+  int blocked = 0, requests = 0;
+  page_duties::popup_blocked(view()).connect([&] { ++blocked; });
+  control->signal_new_window2().connect([&](BrowserControl&, BrowserControl::Dispatch&, bool&) { ++requests; });
+
+  load(server.url("/opener"));
+  ASSERT_TRUE(pump_until([&] { return blocked == 1; })) << "the blocked popup was not reported";
+  EXPECT_EQ(requests, 0);
+  EXPECT_EQ(server.hits("/popup"), 0);
+
+  // The same call on the user's word opens the window.
+  script("window.open('/popup'); 1");
+  ASSERT_TRUE(pump_until([&] { return requests == 1; }));
+  ASSERT_TRUE(pump_until([&] { return server.hits("/popup") == 1; }));
+  EXPECT_EQ(blocked, 1);
+  for (Gtk::Window* w : visible_windows(&window))
+    gtk_widget_destroy(GTK_WIDGET(w->gobj()));
+}
+
+// --- permissions
+
+TEST_F(DutiesTest, APermissionIsAskedInTheTabDeniedByDefaultAndRemembered)
+{
+  server.add_page("/ask", html_page("Спрашивает"));
+  load(server.url("/ask"));
+  const std::string request = "Notification.requestPermission().then(r => document.title = r); 1";
+  script(request);
+  Gtk::InfoBar* bar = nullptr;
+  ASSERT_TRUE(pump_until([&] { return (bar = find_named<Gtk::InfoBar>(*control, "TalviraQuestion")); }));
+  ASSERT_NE(find_button(*bar, "Разрешить"), nullptr);
+  Gtk::Button* deny = find_button(*bar, "Запретить");
+  ASSERT_NE(deny, nullptr);
+  deny->clicked();
+  ASSERT_TRUE(wait_for_title("denied"));
+  pump_until([&] { return !find_named<Gtk::InfoBar>(*control, "TalviraQuestion"); }, 2s);
+  EXPECT_EQ(find_named<Gtk::InfoBar>(*control, "TalviraQuestion"), nullptr);
+
+  script("document.title = 'снова'; " + request);
+  ASSERT_TRUE(wait_for_title("denied"));
+  EXPECT_EQ(find_named<Gtk::InfoBar>(*control, "TalviraQuestion"), nullptr) << "the answer is kept";
+}
+
+}  // namespace

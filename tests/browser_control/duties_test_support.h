@@ -1,0 +1,131 @@
+#pragma once
+
+#include "browser_control/browser_control.h"
+#include "browser_control/testing.h"
+#include "support/loopback_server.h"
+#include "support/ui_helpers.h"
+
+#include <glibmm/main.h>
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/container.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+// The first widget named `name` under `root` that is a T, or nullptr.
+template <typename T>
+T* find_named(Gtk::Widget& root, const std::string& name)
+{
+  if (root.get_name() == name)
+    if (auto* hit = dynamic_cast<T*>(&root))
+      return hit;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+    for (Gtk::Widget* child : container->get_children())
+      if (T* hit = find_named<T>(*child, name))
+        return hit;
+  return nullptr;
+}
+
+// The first button labelled `label` under `root`, or nullptr.
+inline Gtk::Button* find_button(Gtk::Widget& root, const std::string& label)
+{
+  if (auto* button = dynamic_cast<Gtk::Button*>(&root))
+    if (button->get_label() == label)
+      return button;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::Button* hit = find_button(*child, label))
+        return hit;
+  return nullptr;
+}
+
+// Acts once on each of the program's windows named `name` as it shows up;
+// the dialogs may run loops of their own, so it polls from a timer.
+class WindowWatch {
+public:
+  WindowWatch(std::string name, std::function<void(Gtk::Window&)> act)
+      : name_(std::move(name)), act_(std::move(act))
+  {
+    timer_ = Glib::signal_timeout().connect(
+        [this] {
+          poll();
+          return true;
+        },
+        20);
+  }
+  ~WindowWatch() { timer_.disconnect(); }
+  int seen() const { return seen_; }
+
+private:
+  void poll()
+  {
+    std::set<Gtk::Window*> visible;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+      if (window->get_name() != name_ || !window->get_visible())
+        continue;
+      visible.insert(window);
+      if (handled_.count(window))
+        continue;
+      ++seen_;
+      act_(*window);
+      // A window answered at once may be deleted and its address reused.
+      if (window->get_visible())
+        handled_.insert(window);
+      else
+        visible.erase(window);
+    }
+    for (auto it = handled_.begin(); it != handled_.end();)
+      it = visible.count(*it) ? std::next(it) : handled_.erase(it);
+  }
+
+  std::string name_;
+  std::function<void(Gtk::Window&)> act_;
+  std::set<Gtk::Window*> handled_;
+  int seen_ = 0;
+  sigc::connection timer_;
+};
+
+// One browser control in a window of its own, counting its finished loads.
+class DutiesTest : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    control = BrowserControl::create("WebBrowserDuties");
+    window.add(*control);
+    window.set_default_size(900, 700);
+    window.show_all();
+    control->signal_progress_change().connect([this](BrowserControl& sender, int p, int max) {
+      if (p >= max) {
+        ++finished;
+        names_at_end.push_back(sender.LocationName());
+      }
+    });
+  }
+
+  WebKitWebView* view() { return browser_testing::view_of(*control); }
+  std::string script(const std::string& js) { return browser_testing::run_script(view(), js); }
+
+  // Loads `address` and waits for its final progress event.
+  void load(const std::string& address)
+  {
+    const int before = finished;
+    control->Navigate(address);
+    ASSERT_TRUE(pump_until([&] { return finished > before; })) << "no final event for " << address;
+  }
+
+  // Waits until the page's title is `title`.
+  bool wait_for_title(const std::string& title)
+  {
+    return pump_until([&] { return control->LocationName() == title; });
+  }
+
+  LoopbackServer server;
+  Gtk::Window window;
+  BrowserControl* control = nullptr;
+  int finished = 0;
+  std::vector<Glib::ustring> names_at_end;
+};
