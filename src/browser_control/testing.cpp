@@ -83,6 +83,39 @@ std::string run_script(WebKitWebView* view, const std::string& script)
   return wait.result;
 }
 
+void click_at(WebKitWebView* view, int x, int y, unsigned button)
+{
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(window, &ox, &oy);
+  GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
+  motion->motion.window = GDK_WINDOW(g_object_ref(window));
+  motion->motion.time = GDK_CURRENT_TIME;
+  motion->motion.x = x;
+  motion->motion.y = y;
+  motion->motion.x_root = ox + x;
+  motion->motion.y_root = oy + y;
+  gdk_event_set_device(motion, pointer);
+  gtk_main_do_event(motion);
+  gdk_event_free(motion);
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.x_root = ox + x;
+    event->button.y_root = oy + y;
+    event->button.button = button;
+    if (type == GDK_BUTTON_RELEASE)
+      event->button.state = button == 2 ? GDK_BUTTON2_MASK : button == 3 ? GDK_BUTTON3_MASK : GDK_BUTTON1_MASK;
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
 std::vector<pid_t> web_processes_with_thread(const std::string& thread_name)
 {
   std::vector<pid_t> found;

@@ -18,6 +18,10 @@ WebKitWebView* view_of(BrowserControl& control);
 // loop while it waits.
 std::string run_script(WebKitWebView* view, const std::string& script);
 
+// Presses and releases mouse `button` at (x, y) of the view, as the user's
+// hand would.
+void click_at(WebKitWebView* view, int x, int y, unsigned button);
+
 // Web processes of this program that run a thread named `thread_name`.
 std::vector<pid_t> web_processes_with_thread(const std::string& thread_name);
 

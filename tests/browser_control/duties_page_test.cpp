@@ -116,6 +116,105 @@ TEST_F(DutiesTest, AScriptPopupWithoutAGestureIsBlockedAndReported)
     gtk_widget_destroy(GTK_WIDGET(w->gobj()));
 }
 
+TEST_F(DutiesTest, AMiddleClickOnALinkAsksForANewWindow)
+{
+  server.add_page("/links", html_page("Ссылки", "<a id='l' href='/target' style='display:block; "
+                                               "position:absolute; left:0; top:0; width:400px; "
+                                               "height:300px'>ссылка</a>"));
+  server.add_page("/target", html_page("Цель"));
+  auto* other = BrowserControl::create("WebBrowserOther");
+  Gtk::Window other_window;
+  other_window.add(*other);
+  other_window.show_all();
+  int requests = 0;
+  control->signal_new_window2().connect([&](BrowserControl&, BrowserControl::Dispatch& target, bool&) {
+    ++requests;
+    target = other->automation_object();
+  });
+  load(server.url("/links"));
+
+  browser_testing::click_at(view(), 100, 100, 2);
+  ASSERT_TRUE(pump_until([&] { return other->LocationName() == "Цель"; }))
+      << requests << " new-window requests";
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(control->LocationURL(), server.url("/links")) << "the page itself stays";
+}
+
+GtkWidget* find_menu_item(GtkWidget* root, const std::string& label)
+{
+  if (GTK_IS_MENU_ITEM(root)) {
+    const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(root));
+    if (text && std::string(text).find(label) != std::string::npos)
+      return root;
+  }
+  if (!GTK_IS_CONTAINER(root))
+    return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  GtkWidget* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next)
+    found = find_menu_item(GTK_WIDGET(l->data), label);
+  g_list_free(children);
+  return found;
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+TEST_F(DutiesTest, TheContextMenuOpensALinkInANewWindowInRussian)
+{
+  server.add_page("/links", html_page("Ссылки", "<a id='l' href='/target' style='display:block; "
+                                               "position:absolute; left:0; top:0; width:400px; "
+                                               "height:300px'>ссылка</a>"));
+  server.add_page("/target", html_page("Цель"));
+  auto* other = BrowserControl::create("WebBrowserOther");
+  Gtk::Window other_window;
+  other_window.add(*other);
+  other_window.show_all();
+  control->signal_new_window2().connect(
+      [&](BrowserControl&, BrowserControl::Dispatch& target, bool&) { target = other->automation_object(); });
+  load(server.url("/links"));
+
+  // Runs after the control's own handler: the menu as the user would see it.
+  struct Seen {
+    std::string label;
+    GtkAction* action = nullptr;
+  } seen;
+  g_signal_connect(view(), "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer data) -> gboolean {
+                     auto* s = static_cast<Seen*>(data);
+                     for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+                       auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+                       if (webkit_context_menu_item_get_stock_action(item) ==
+                           WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW) {
+                         s->action = webkit_context_menu_item_get_action(item);
+                         s->label = gtk_action_get_label(s->action);
+                       }
+                     }
+                     return FALSE;
+                   }),
+                   &seen);
+  browser_testing::click_at(view(), 100, 100, 3);
+  ASSERT_TRUE(pump_until([&] { return seen.action != nullptr; })) << "no context menu";
+  EXPECT_EQ(seen.label, "Открыть ссылку в новом окне");
+  // Choose the item in the menu on screen.
+  GtkWidget* chosen = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (w->get_visible())
+        if (auto* item = find_menu_item(GTK_WIDGET(w->gobj()), seen.label))
+          chosen = item;
+    return chosen != nullptr;
+  })) << "the menu never showed";
+  gtk_menu_item_activate(GTK_MENU_ITEM(chosen));
+  for (Gtk::Window* w : Gtk::Window::list_toplevels())
+    if (w->get_visible())
+      if (GtkWidget* menu = gtk_bin_get_child(GTK_BIN(w->gobj())); menu && GTK_IS_MENU(menu))
+        gtk_menu_popdown(GTK_MENU(menu));
+  ASSERT_TRUE(pump_until([&] { return other->LocationName() == "Цель"; }));
+  EXPECT_EQ(control->LocationURL(), server.url("/links"));
+  g_signal_handlers_disconnect_by_data(view(), &seen);
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
 // --- permissions
 
 TEST_F(DutiesTest, APermissionIsAskedInTheTabDeniedByDefaultAndRemembered)
