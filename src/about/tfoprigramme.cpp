@@ -116,7 +116,6 @@ void TFOPrigramme::show_modal_at(const Point& position)
   sigc::connection closed = signal_hide().connect([loop] { loop->quit(); });
   // Modal: while shown, the window holds the toolkit's grab and the main
   // window gets no input.
-  show();
   present();
   loop->run();
   closed.disconnect();
