@@ -143,8 +143,10 @@ private:
     name_ = base;
     g_free(base);
     status_.set_text("Загружается «" + name_ + "»");
-    if (GtkWindow* parent = duty_ui::toplevel_of(view))
+    if (GtkWindow* parent = duty_ui::toplevel_of(view)) {
       gtk_window_set_transient_for(gobj(), parent);
+      set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+    }
     show_all();
     open_folder_.hide();
     close_.hide();
@@ -238,7 +240,13 @@ Chooser& choose_destination()
 std::string downloads_folder()
 {
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  return folder && *folder ? folder : g_get_home_dir();
+  if (folder && *folder)
+    return folder;
+  // Without a configured Downloads folder, the usual one if it is there.
+  gchar* usual = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
+  const std::string result = g_file_test(usual, G_FILE_TEST_IS_DIR) ? usual : g_get_home_dir();
+  g_free(usual);
+  return result;
 }
 
 std::string safe_destination(const Destination& destination)

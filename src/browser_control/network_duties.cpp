@@ -241,8 +241,11 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer)
 
 void attach_to_context(WebKitWebContext* context)
 {
+  // Logins are never kept: every credential is made with persistence "none"
+  // and requests may not save them. FIXME: switching the manager's credential
+  // storage off as well leaves later loads hanging after a long address, so
+  // it stays on and unused.
   WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context);
-  webkit_website_data_manager_set_persistent_credential_storage_enabled(data, FALSE);
   webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
