@@ -1,0 +1,673 @@
+#!/usr/bin/env python3
+"""Тальвира side by side with the bare engine and with other browsers.
+
+Every browser runs inside a network namespace that holds only loopback,
+against a page this script serves there; rounds are interleaved; each
+figure is a median with its min-max and a ratio to the floor of the same
+run. bench.sh at the top of the repository builds and starts this.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import platform
+import queue
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_page  # noqa: E402
+
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+TABS = 12
+SETTLE_S = 2.0
+LOAD_LIMIT_S = 60.0
+MIB = 1024.0
+
+# What the figures should be, relative to the default-settings floor.
+TARGETS = {
+    "start_ms": "≤0.85× floor, ahead of every peer",
+    "start_footprint": "≤0.72× floor",
+    "tabs_footprint": "≤0.75× floor",
+    "shell_cost": "≤1.05× floor with the same engine settings",
+    "blank": "no engine process, <2 ms, <1 MB",
+    "history": "<2 ms each",
+}
+
+
+# ---------------------------------------------------------------- the page
+
+class Beacons:
+    """Arrival times of the beacons, by run token and tab."""
+
+    def __init__(self):
+        self.times = {}
+        self.changed = threading.Condition()
+
+    def arrived(self, token, tab):
+        now = time.monotonic()
+        with self.changed:
+            self.times.setdefault((token, tab), now)
+            self.changed.notify_all()
+
+    def wait(self, token, tab, limit):
+        deadline = time.monotonic() + limit
+        with self.changed:
+            while (token, tab) not in self.times:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.changed.wait(left)
+            return self.times[(token, tab)]
+
+
+def start_server(beacons):
+    served = test_page.resources()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def do_GET(self):
+            path, _, query = self.path.partition("?")
+            if path == "/beacon":
+                fields = dict(p.split("=", 1) for p in query.split("&") if "=" in p)
+                beacons.arrived(fields.get("run", ""), int(fields.get("tab", "0")))
+                self.answer(204, "text/plain", b"")
+            elif path in served:
+                self.answer(200, *served[path])
+            else:
+                self.answer(404, "text/plain; charset=utf-8", "Нет такой страницы".encode())
+
+        def answer(self, status, kind, body):
+            self.send_response(status)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            if body:
+                self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+# --------------------------------------------------------- the environment
+
+def in_loopback_namespace():
+    # /proc/net follows the caller's network namespace; /sys/class/net does not.
+    with open("/proc/net/dev") as dev:
+        names = [line.split(":")[0].strip() for line in dev.readlines()[2:]]
+    return names == ["lo"]
+
+
+def enter_namespace():
+    """Re-runs this script in a new network namespace with only lo up."""
+    if os.environ.get("TALVIRA_BENCH_NETNS") or in_loopback_namespace():
+        return None
+    if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("ip"):
+        return "not root, or unshare/ip missing"
+    probe = subprocess.run(["unshare", "--net", "--", "ip", "link", "set", "lo", "up"],
+                           capture_output=True, text=True)
+    if probe.returncode != 0:
+        return "unshare --net failed: " + probe.stderr.strip()
+    env = dict(os.environ, TALVIRA_BENCH_NETNS="1")
+    command = ["unshare", "--net", "--", "sh", "-c", 'ip link set lo up && exec "$0" "$@"',
+               sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+    os.execvpe("unshare", command, env)
+
+
+def start_display():
+    if os.environ.get("DISPLAY"):
+        return None, os.environ["DISPLAY"]
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp"], pass_fds=(write,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        got = os.read(read, 16)
+        if not got:
+            raise SystemExit("Xvfb did not start")
+        number += got
+    os.close(read)
+    return xvfb, ":" + number.decode().strip()
+
+
+# A session bus that starts no services: nothing outlives a run, and no
+# browser finds a service left warm by another.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def start_bus(folder):
+    config = os.path.join(folder, "session-bus.conf")
+    with open(config, "w") as out:
+        out.write(BUS_CONFIG)
+    bus = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return bus, bus.stdout.readline().strip()
+
+
+def fresh_environment(base, display, bus_address):
+    """A new home and XDG folders for one run: no browser starts warm."""
+    home = tempfile.mkdtemp(prefix="talvira-bench-")
+    env = {k: v for k, v in base.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+    env.update(HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
+               XDG_CACHE_HOME=home + "/cache", XDG_RUNTIME_DIR=home + "/runtime",
+               DISPLAY=display, GDK_BACKEND="x11", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
+               DBUS_SESSION_BUS_ADDRESS=bus_address)
+    for folder in ("config", "data", "cache", "runtime"):
+        os.makedirs(home + "/" + folder, mode=0o700)
+    return env, home
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def render_node_present():
+    return os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
+
+
+# ----------------------------------------------------------------- the rows
+
+class Row:
+    def __init__(self, key, label, argv, kind, control=False, tabs="commands"):
+        self.key, self.label, self.argv, self.kind = key, label, argv, kind
+        self.control = control  # takes the driver's commands on stdin
+        self.tabs = tabs        # "commands", "argv" (twelve addresses at start) or None
+
+
+def rows_for(build):
+    ours = os.path.join(build, "bench", "talvira-bench")
+    floor = os.path.join(build, "bench", "talvira-floor")
+    start = [
+        Row("talvira", "Тальвира", [ours], "ours", control=True),
+        Row("floor", "floor (default settings)", [floor], "floor", control=True),
+        Row("floor_never", "floor, acceleration never", [floor, "--never"], "floor", control=True),
+    ]
+    tabs = [
+        Row("talvira", "Тальвира", [ours], "ours", control=True),
+        Row("floor", "floor, 12 views in a notebook", [floor, "--notebook"], "floor", control=True),
+        Row("floor_never", "floor, notebook, acceleration never", [floor, "--notebook", "--never"],
+            "floor", control=True),
+    ]
+    skipped = {}
+    peers = [("minibrowser", "MiniBrowser (WebKit's own)", MINIBROWSER, "argv"),
+             ("epiphany", "GNOME Web", shutil.which("epiphany"), "argv"),
+             ("surf", "surf", shutil.which("surf"), None)]
+    for key, label, program, tab_mode in peers:
+        if not program or not os.access(program, os.X_OK):
+            skipped[key] = label + ": not installed (apt-get install " + \
+                {"minibrowser": "libwebkit2gtk-4.1-0", "epiphany": "epiphany-browser",
+                 "surf": "surf"}[key] + ")"
+            continue
+        start.append(Row(key, label, [program], "peer"))
+        if tab_mode:
+            tabs.append(Row(key, label + ", 12 addresses at start", [program], "peer", tabs=tab_mode))
+    return start, tabs, skipped
+
+
+# ------------------------------------------------------------- one run
+
+class Browser:
+    """One started browser: its process group, its reports, its tree."""
+
+    def __init__(self, argv, env, control, log):
+        self.reports = queue.Queue()
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(
+            argv, env=env, start_new_session=True,
+            stdin=subprocess.PIPE if control else subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=log, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            if line.startswith("bench: "):
+                self.reports.put(line[len("bench: "):].strip())
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+
+    def ask(self, command, limit=30):
+        self.send(command)
+        try:
+            return self.reports.get(timeout=limit)
+        except queue.Empty:
+            return None
+
+    def memory(self, tool):
+        out = subprocess.run([tool, str(self.process.pid)], capture_output=True, text=True, check=True)
+        return json.loads(out.stdout)
+
+    def stop(self, tool):
+        pids = [p["pid"] for p in self.memory(tool)["processes"]]
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline and any(alive(pid) for pid in pids):
+            self.process.poll()
+            time.sleep(0.05)
+        for pid in pids:
+            if alive(pid):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        self.process.wait()
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return False
+
+
+def fields(report):
+    """'word a=1 b=2' -> {'a': 1.0, 'b': 2.0}."""
+    values = {}
+    for part in report.split()[1:]:
+        key, _, value = part.partition("=")
+        try:
+            values[key] = float(value)
+        except ValueError:
+            values[key] = value
+    return values
+
+
+def by_process(memory):
+    totals = {}
+    for p in memory["processes"]:
+        totals[p["name"]] = totals.get(p["name"], 0) + p["pss_kib"]
+    return totals
+
+
+def web_processes(memory):
+    return sum(1 for p in memory["processes"] if p["name"].startswith("WebKitWebProces"))
+
+
+class Bench:
+    def __init__(self, args, display, bus_address, port):
+        self.args = args
+        self.display, self.bus_address, self.port = display, bus_address, port
+        self.tool = os.path.join(args.build, "bench", "talvira-tree-memory")
+        self.log = open(os.path.join(args.out_dir, "browsers.log"), "w")
+        self.runs = 0
+
+    def url(self, token, tab, path="/page.html"):
+        return f"http://127.0.0.1:{self.port}{path}?run={token}&tab={tab}"
+
+    def launch(self, row, urls, token):
+        env, home = fresh_environment(os.environ, self.display, self.bus_address)
+        self.log.write(f"==== {token}: {' '.join(row.argv + urls)}\n")
+        self.log.flush()
+        return Browser(row.argv + urls, env, row.control, self.log), home
+
+    def run_start(self, row, round_number):
+        token = f"start-{row.key}-{round_number}"
+        browser, home = self.launch(row, [self.url(token, 0)], token)
+        result = {}
+        try:
+            arrived = beacons.wait(token, 0, LOAD_LIMIT_S)
+            if arrived is None:
+                return {"error": "no beacon within %d s" % LOAD_LIMIT_S}
+            result["start_ms"] = (arrived - browser.started) * 1000
+            time.sleep(SETTLE_S)
+            memory = browser.memory(self.tool)
+            result["pss_kib"], result["footprint_kib"] = memory["pss_kib"], memory["footprint_kib"]
+            result["cpu_ms"] = memory["cpu_ms"]
+            result["processes"] = len(memory["processes"])
+            result["pss_by_process_kib"] = by_process(memory)
+            if row.kind == "ours":
+                result.update(self.blank_tab(browser, memory))
+                if not self.args.no_history:
+                    result.update(self.history(browser, token))
+        finally:
+            browser.stop(self.tool)
+            shutil.rmtree(home, ignore_errors=True)
+        return result
+
+    def blank_tab(self, browser, before):
+        idle = browser.ask("idle")
+        report = browser.ask("blank")
+        if report is None or not report.startswith("blank"):
+            return {"blank_error": str(report)}
+        time.sleep(1.0)
+        after = browser.memory(self.tool)
+        values = fields(report)
+        idle_busy = fields(idle).get("busy_ms", 0.0) if idle else 0.0
+        ui_before = before["processes"][0]["rss_kib"]
+        ui_after = after["processes"][0]["rss_kib"]
+        return {
+            "blank_handler_ms": values["handler_ms"],
+            "blank_handler_cpu_ms": values["handler_cpu_ms"],
+            # The loop thread's CPU time for the new tab, what follows it
+            # included, beyond what the loop does when idle.
+            "blank_loop_ms": values["handler_cpu_ms"] + max(0.0, values["settle_busy_ms"] - idle_busy),
+            "blank_footprint_kib": after["footprint_kib"] - before["footprint_kib"],
+            "blank_ui_rss_kib": ui_after - ui_before,
+            "blank_ui_rss_in_process_kib": values["rss_kib"],
+            "blank_heap_kib": values["heap_kib"],
+            "blank_web_processes": web_processes(after) - web_processes(before),
+        }
+
+    def history(self, browser, token):
+        report = browser.ask("history " + self.url(token, 99, "/small.html"), limit=300)
+        if report is None or report == "history unavailable":
+            return {"history": "unavailable"}
+        values = fields(report)
+        return {f"history_{k}": v for k, v in values.items()}
+
+    def run_tabs(self, row, round_number):
+        token = f"tabs-{row.key}-{round_number}"
+        urls = [self.url(token, 0)] if row.tabs == "commands" else [self.url(token, t) for t in range(TABS)]
+        browser, home = self.launch(row, urls, token)
+        try:
+            last = None
+            for tab in range(TABS):
+                last = beacons.wait(token, tab, LOAD_LIMIT_S)
+                if last is None:
+                    return {"error": f"no beacon from tab {tab + 1} within {LOAD_LIMIT_S:.0f} s"}
+                if row.tabs == "commands" and tab + 1 < TABS:
+                    browser.send("tab " + self.url(token, tab + 1))
+            if row.tabs == "argv":
+                last = max(beacons.times[(token, t)] for t in range(TABS))
+            result = {"tabs_ms": (last - browser.started) * 1000}
+            time.sleep(SETTLE_S)
+            memory = browser.memory(self.tool)
+            result.update(tabs_pss_kib=memory["pss_kib"], tabs_footprint_kib=memory["footprint_kib"],
+                          tabs_cpu_ms=memory["cpu_ms"], tabs_web_processes=web_processes(memory),
+                          tabs_pss_by_process_kib=by_process(memory))
+        finally:
+            browser.stop(self.tool)
+            shutil.rmtree(home, ignore_errors=True)
+        return result
+
+
+# ------------------------------------------------------------- the figures
+
+def summary(values):
+    values = [v for v in values if isinstance(v, (int, float))]
+    if not values:
+        return None
+    return {"median": statistics.median(values), "min": min(values), "max": max(values), "n": len(values)}
+
+
+def collect(results, key):
+    return summary([r.get(key) for r in results])
+
+
+def fmt(s, scale=1.0, digits=0):
+    if not s:
+        return "—"
+    f = "%%.%df" % digits
+    return f"{f % (s['median'] / scale)} [{f % (s['min'] / scale)}–{f % (s['max'] / scale)}]"
+
+
+def ratio(s, floor):
+    if not s or not floor or not floor["median"]:
+        return None
+    return s["median"] / floor["median"]
+
+
+def fmt_ratio(r):
+    return "—" if r is None else "%.2f×" % r
+
+
+def verdict(ok):
+    return "" if ok is None else ("met" if ok else "MISSED")
+
+
+def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta):
+    figures = {"meta": meta, "targets": TARGETS, "skipped": skipped, "start": {}, "tabs": {}, "ours": {}}
+    lines = []
+    out = lines.append
+    out(f"Тальвира benchmark: {meta['rounds']} interleaved rounds, WebKitGTK {meta['webkit']}, "
+        f"{meta['cpus']} CPUs, network: {meta['network']}")
+    out(f"Engine choice on this machine: {meta['engine_choice']}")
+    out(f"Load average (other work on the machine) before/after: {meta['load_before']} / {meta['load_after']}")
+    out("Figures: median [min–max]; × = ratio of medians to the default-settings floor of this run.")
+    out("")
+
+    start = {row.key: {k: collect(start_results[row.key], k) for k in ("start_ms", "pss_kib", "footprint_kib", "cpu_ms")}
+             for row in start_rows}
+    tabs = {row.key: {k: collect(tab_results[row.key], k)
+                      for k in ("tabs_ms", "tabs_pss_kib", "tabs_footprint_kib", "tabs_cpu_ms")}
+            for row in tab_rows}
+    floor, floor12 = start.get("floor", {}), tabs.get("floor", {})
+
+    out("1-2. Start to loaded, and memory 2 s after (whole process tree)")
+    out("%-36s %-22s %-7s %-22s %-7s %-22s %-7s %s" % ("", "start to loaded, ms", "×", "PSS, MiB", "×",
+                                                       "footprint, MiB", "×", "tree CPU, ms"))
+    for row in start_rows:
+        s = start[row.key]
+        errors = [r["error"] for r in start_results[row.key] if "error" in r]
+        out("%-36s %-22s %-7s %-22s %-7s %-22s %-7s %s%s" % (
+            row.label, fmt(s["start_ms"]), fmt_ratio(ratio(s["start_ms"], floor.get("start_ms"))),
+            fmt(s["pss_kib"], MIB), fmt_ratio(ratio(s["pss_kib"], floor.get("pss_kib"))),
+            fmt(s["footprint_kib"], MIB), fmt_ratio(ratio(s["footprint_kib"], floor.get("footprint_kib"))),
+            fmt(s["cpu_ms"]), ("  errors: " + "; ".join(errors)) if errors else ""))
+        figures["start"][row.key] = dict(s, label=row.label, raw=start_results[row.key])
+    out("")
+
+    out("3. Twelve tabs: time to the twelfth beacon, memory 2 s after")
+    out("%-48s %-22s %-7s %-22s %-7s %-22s %-7s %s" % ("", "12 tabs loaded, ms", "×", "PSS, MiB", "×",
+                                                       "footprint, MiB", "×", "tree CPU, ms"))
+    for row in tab_rows:
+        s = tabs[row.key]
+        errors = [r["error"] for r in tab_results[row.key] if "error" in r]
+        out("%-48s %-22s %-7s %-22s %-7s %-22s %-7s %s%s" % (
+            row.label, fmt(s["tabs_ms"]), fmt_ratio(ratio(s["tabs_ms"], floor12.get("tabs_ms"))),
+            fmt(s["tabs_pss_kib"], MIB), fmt_ratio(ratio(s["tabs_pss_kib"], floor12.get("tabs_pss_kib"))),
+            fmt(s["tabs_footprint_kib"], MIB),
+            fmt_ratio(ratio(s["tabs_footprint_kib"], floor12.get("tabs_footprint_kib"))),
+            fmt(s["tabs_cpu_ms"]), ("  errors: " + "; ".join(errors)) if errors else ""))
+        figures["tabs"][row.key] = dict(s, label=row.label, raw=tab_results[row.key])
+    if "surf" in start and "surf" not in tabs:
+        out("  (surf has no tabs: no twelve-tab figure)")
+    out("")
+
+    ours_results = start_results.get("talvira", [])
+    blank = {k: collect(ours_results, k) for k in ("blank_handler_ms", "blank_handler_cpu_ms", "blank_loop_ms",
+                                                   "blank_footprint_kib", "blank_ui_rss_kib", "blank_web_processes",
+                                                   "blank_ui_rss_in_process_kib", "blank_heap_kib")}
+    out("4. A blank tab in Тальвира (one make_tab, nothing loaded in it)")
+    out("   make_tab: %s ms CPU (%s ms wall); main-loop CPU with what follows in 500 ms: %s ms" % (
+        fmt(blank["blank_handler_cpu_ms"], digits=2), fmt(blank["blank_handler_ms"], digits=2),
+        fmt(blank["blank_loop_ms"], digits=2)))
+    out("   memory: UI process RSS %s KiB over the 500 ms after make_tab (malloc heap %s KiB); "
+        "whole tree 1 s later: footprint %s KiB, UI RSS %s KiB" % (
+            fmt(blank["blank_ui_rss_in_process_kib"]), fmt(blank["blank_heap_kib"]),
+            fmt(blank["blank_footprint_kib"]), fmt(blank["blank_ui_rss_kib"])))
+    out("   engine web processes started for it: %s" % fmt(blank["blank_web_processes"]))
+    figures["ours"]["blank"] = blank
+    out("")
+
+    out("5. Address history at 100 000 entries (main-loop time)")
+    history_keys = ("history_enter_new_ms", "history_enter_new_cpu_ms", "history_enter_new_busy_ms",
+                    "history_enter_existing_ms", "history_enter_existing_cpu_ms", "history_enter_existing_busy_ms",
+                    "history_completion_ms", "history_completion_busy_ms", "history_fill_ms")
+    history = {k: collect(ours_results, k) for k in history_keys}
+    if not history["history_enter_new_ms"]:
+        out("   not measured: the address box keeps no history yet (or --no-history)")
+    else:
+        out("   Enter, new address:      %s ms CPU (%s ms wall); with the load it starts, %s ms CPU in 300 ms" % (
+            fmt(history["history_enter_new_cpu_ms"], digits=2), fmt(history["history_enter_new_ms"], digits=2),
+            fmt(history["history_enter_new_busy_ms"], digits=2)))
+        out("   Enter, existing address: %s ms CPU (%s ms wall); with the load, %s ms CPU in 300 ms" % (
+            fmt(history["history_enter_existing_cpu_ms"], digits=2),
+            fmt(history["history_enter_existing_ms"], digits=2),
+            fmt(history["history_enter_existing_busy_ms"], digits=2)))
+        out("   completion keystroke:    %s ms CPU until completed (key handler %s ms wall)" % (
+            fmt(history["history_completion_busy_ms"], digits=2), fmt(history["history_completion_ms"], digits=2)))
+        completed = [r.get("history_completed") for r in ours_results if "history_completed" in r]
+        reached = collect(ours_results, "history_entries")
+        out("   at %s entries (filling took %s ms, the last 1000 of them %s ms); inline completion "
+            "happened in %d of %d rounds" % (
+                fmt(reached), fmt(history["history_fill_ms"]), fmt(collect(ours_results, "history_fill_last_1000_ms")),
+                sum(1 for c in completed if c == 1), len(completed)))
+        if reached and reached["min"] < 100000:
+            out("   FILL STOPPED EARLY: the history grows too slowly to reach 100 000 entries in 60 s")
+    figures["ours"]["history"] = history
+    out("")
+
+    # The targets, each with the figure that decides it.
+    out("Targets")
+    checks = []
+
+    def check(name, target, figure, ok):
+        checks.append({"name": name, "target": target, "figure": figure, "met": ok})
+        out("  %-44s %-44s %-28s %s" % (name, target, figure, verdict(ok)))
+
+    ours, never = start.get("talvira", {}), start.get("floor_never", {})
+    r = ratio(ours.get("start_ms"), floor.get("start_ms"))
+    check("start to loaded vs floor", "≤0.85×", fmt_ratio(r), None if r is None else r <= 0.85)
+    peers = [row for row in start_rows if row.kind == "peer" and start[row.key]["start_ms"]]
+    if ours.get("start_ms") and peers:
+        best = min(peers, key=lambda row: start[row.key]["start_ms"]["median"])
+        best_ms = start[best.key]["start_ms"]["median"]
+        check("start to loaded vs every peer", "ahead of all",
+              "%.0f ms vs %s %.0f ms" % (ours["start_ms"]["median"], best.key, best_ms),
+              ours["start_ms"]["median"] < best_ms)
+    r = ratio(ours.get("footprint_kib"), floor.get("footprint_kib"))
+    check("footprint, one tab, vs floor", "≤0.72×", fmt_ratio(r), None if r is None else r <= 0.72)
+    ours12, never12 = tabs.get("talvira", {}), tabs.get("floor_never", {})
+    r = ratio(ours12.get("tabs_footprint_kib"), floor12.get("tabs_footprint_kib"))
+    check("footprint, twelve tabs, vs floor", "≤0.75×", fmt_ratio(r), None if r is None else r <= 0.75)
+    for name, a, b in (("shell cost: start time", ours.get("start_ms"), never.get("start_ms")),
+                       ("shell cost: footprint, one tab", ours.get("footprint_kib"), never.get("footprint_kib")),
+                       ("shell cost: twelve tabs time", ours12.get("tabs_ms"), never12.get("tabs_ms")),
+                       ("shell cost: footprint, twelve tabs", ours12.get("tabs_footprint_kib"),
+                        never12.get("tabs_footprint_kib"))):
+        r = ratio(a, b)
+        check(name, "≤1.05× floor, acceleration never", fmt_ratio(r), None if r is None else r <= 1.05)
+    if blank["blank_loop_ms"]:
+        check("blank tab: engine processes", "0", fmt(blank["blank_web_processes"]),
+              blank["blank_web_processes"]["max"] == 0)
+        check("blank tab: main-loop time (CPU)", "<2 ms", fmt(blank["blank_handler_cpu_ms"], digits=2),
+              blank["blank_handler_cpu_ms"]["median"] < 2)
+        check("blank tab: memory (UI RSS)", "<1 MB", fmt(blank["blank_ui_rss_in_process_kib"]) + " KiB",
+              blank["blank_ui_rss_in_process_kib"]["median"] < 1024)
+    for key, name in (("history_enter_new_cpu_ms", "history: Enter, new address"),
+                      ("history_enter_existing_cpu_ms", "history: Enter, existing address"),
+                      ("history_completion_busy_ms", "history: completion keystroke")):
+        s = history[key]
+        check(name, "<2 ms", fmt(s, digits=2) if s else "not measured", None if not s else s["median"] < 2)
+    for key, why in skipped.items():
+        out(f"  skipped: {why}")
+    figures["checks"] = checks
+    return "\n".join(lines), figures
+
+
+# ------------------------------------------------------------------ main
+
+beacons = Beacons()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build", help="build folder holding bench/ programs")
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--only", default="", help="comma-separated row keys (talvira,floor,floor_never,...)")
+    parser.add_argument("--no-tabs", action="store_true", help="leave out the twelve-tab row")
+    parser.add_argument("--no-history", action="store_true", help="leave out the history row")
+    args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
+    args.out_dir = os.path.join(args.build, "bench")
+
+    no_namespace = enter_namespace()  # returns only when not re-executed
+    network = "own namespace, loopback only" if in_loopback_namespace() else \
+        "NO namespace (" + (no_namespace or "?") + ")"
+
+    start_rows, tab_rows, skipped = rows_for(args.build)
+    if args.only:
+        wanted = set(args.only.split(","))
+        start_rows = [r for r in start_rows if r.key in wanted]
+        tab_rows = [r for r in tab_rows if r.key in wanted]
+    if args.no_tabs:
+        tab_rows = []
+    if not in_loopback_namespace():
+        # Peers may call out; without a namespace of our own they do not run.
+        for rows in (start_rows, tab_rows):
+            for row in [r for r in rows if r.kind == "peer"]:
+                skipped[row.key] = f"{row.label}: skipped, no loopback-only network namespace ({no_namespace})"
+                rows.remove(row)
+
+    xvfb, display = start_display()
+    bus, bus_address = start_bus(args.out_dir)
+    server = start_server(beacons)
+    bench = Bench(args, display, bus_address, server.server_address[1])
+    webkit = subprocess.run(["pkg-config", "--modversion", "webkit2gtk-4.1"], capture_output=True,
+                            text=True).stdout.strip()
+    meta = {
+        "rounds": args.rounds, "webkit": webkit, "cpus": os.cpu_count(), "network": network,
+        "host": platform.node(), "kernel": platform.release(), "display": display,
+        "engine_choice": ("accelerated compositing kept (GPU render node present)" if render_node_present()
+                          and not os.environ.get("LIBGL_ALWAYS_SOFTWARE") else
+                          "no accelerated compositing (no /dev/dri render node, or LIBGL_ALWAYS_SOFTWARE)"),
+        "started": time.strftime("%Y-%m-%d %H:%M:%S"),
+        "load_before": load_average(),
+    }
+    start_results = {row.key: [] for row in start_rows}
+    tab_results = {row.key: [] for row in tab_rows}
+    try:
+        for n in range(args.rounds):
+            for row in start_rows:
+                result = bench.run_start(row, n)
+                start_results[row.key].append(result)
+                print(f"round {n + 1}/{args.rounds} start {row.key}: "
+                      + ", ".join(f"{k}={v:.1f}" if isinstance(v, float) else f"{k}={v}" for k, v in result.items()),
+                      file=sys.stderr, flush=True)
+            for row in tab_rows:
+                result = bench.run_tabs(row, n)
+                tab_results[row.key].append(result)
+                print(f"round {n + 1}/{args.rounds} tabs {row.key}: "
+                      + ", ".join(f"{k}={v:.1f}" if isinstance(v, float) else f"{k}={v}" for k, v in result.items()),
+                      file=sys.stderr, flush=True)
+    finally:
+        meta["load_after"] = load_average()
+        server.shutdown()
+        bus.terminate()
+        if xvfb:
+            xvfb.terminate()
+
+    table, figures = build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta)
+    print(table)
+    path = os.path.join(args.out_dir, "results.json")
+    with open(path, "w") as out:
+        json.dump(figures, out, ensure_ascii=False, indent=1)
+    print(f"\nJSON: {path}")
+
+
+if __name__ == "__main__":
+    main()

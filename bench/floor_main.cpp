@@ -1,0 +1,92 @@
+// The floor: a window holding nothing but the engine's view, with the
+// engine's default settings. --notebook puts the view in a notebook so the
+// driver can add more views ("tab URL"); --never turns accelerated
+// compositing off, as Тальвира does on a software GL renderer.
+#include "bench_support.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+GtkWidget* window = nullptr;
+GtkWidget* notebook = nullptr;
+WebKitSettings* settings = nullptr;
+
+int count_views()
+{
+  return notebook ? gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook)) : 1;
+}
+
+WebKitWebView* add_view()
+{
+  auto* view = WEBKIT_WEB_VIEW(settings ? webkit_web_view_new_with_settings(settings) : webkit_web_view_new());
+  if (notebook) {
+    const int page = gtk_notebook_append_page(GTK_NOTEBOOK(notebook), GTK_WIDGET(view), nullptr);
+    gtk_widget_show(GTK_WIDGET(view));
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), page);
+  } else {
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+  }
+  return view;
+}
+
+void on_command(const std::string& word, const std::string& argument)
+{
+  if (word == "tab" && notebook) {
+    webkit_web_view_load_uri(add_view(), argument.c_str());
+  } else if (word == "blank" && notebook) {
+    bench::report(bench::blank_tab_report([&] { add_view(); }) + " views=" + std::to_string(count_views()));
+  } else if (word == "idle") {
+    bench::report("idle busy_ms=" + std::to_string(bench::busy_while_running(500)));
+  } else if (word == "quit") {
+    gtk_main_quit();
+  } else {
+    bench::report("unknown " + word);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  gtk_init(&argc, &argv);
+  const char* url = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--never") == 0) {
+      settings = webkit_settings_new();
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    } else if (std::strcmp(argv[i], "--notebook") == 0) {
+      notebook = gtk_notebook_new();
+    } else {
+      url = argv[i];
+    }
+  }
+  if (!url) {
+    g_printerr("usage: talvira-floor [--never] [--notebook] URL\n");
+    return 2;
+  }
+
+  window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // The size Тальвира takes on the same screen: 70% by 80%.
+  GdkRectangle screen;
+  gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default())
+                               ?: gdk_display_get_monitor(gdk_display_get_default(), 0),
+                           &screen);
+  gtk_window_set_default_size(GTK_WINDOW(window), screen.width * 7 / 10, screen.height * 8 / 10);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  if (notebook) {
+    gtk_container_add(GTK_CONTAINER(window), notebook);
+    gtk_widget_show(notebook);
+  }
+  webkit_web_view_load_uri(add_view(), url);
+  gtk_widget_show(window);
+
+  bench::watch_commands(on_command);
+  gtk_main();
+  return 0;
+}
