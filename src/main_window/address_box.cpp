@@ -1,5 +1,9 @@
 #include "main_window/address_box.h"
 
+#include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
+
+#include <algorithm>
 #include <gtkmm/entry.h>
 
 namespace {
@@ -11,24 +15,14 @@ constexpr int text_column = 0;
 AddressBox::AddressBox(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&)
   : Gtk::ComboBoxText(object)
 {
-  signal_changed().connect(sigc::mem_fun(*this, &AddressBox::on_selection_changed));
+  // A menu-style drop-down makes a widget for every entry and slows every
+  // insertion down as the history grows; a list-style one does not.
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data("combobox { -GtkComboBox-appears-as-list: true; }");
+  get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
-  Gtk::TreeModelColumnRecord columns;
-  columns.add(candidate_text_);
-  candidates_ = Gtk::ListStore::create(columns);
-  completion_ = Gtk::EntryCompletion::create();
-  completion_->set_model(candidates_);
-  completion_->set_text_column(candidate_text_);
-  completion_->set_inline_completion(true);
-  completion_->set_popup_completion(false);
-  // Every candidate begins with the text already; the toolkit's own match
-  // ignores case, which the history does not.
-  completion_->set_match_func([this](const Glib::ustring& key, const Gtk::TreeModel::const_iterator& row) {
-    const Glib::ustring text = (*row)[candidate_text_];
-    return text.raw().compare(0, key.raw().size(), key.raw()) == 0;
-  });
-  get_entry()->set_completion(completion_);
-  get_entry()->signal_changed().connect(sigc::mem_fun(*this, &AddressBox::update_completion_candidates));
+  signal_changed().connect(sigc::mem_fun(*this, &AddressBox::on_selection_changed));
+  get_entry()->signal_insert_text().connect(sigc::mem_fun(*this, &AddressBox::on_text_inserted), true);
 }
 
 bool AddressBox::contains(const Glib::ustring& text) const
@@ -71,20 +65,54 @@ void AddressBox::on_selection_changed()
     user_choice_.emit();
 }
 
-void AddressBox::update_completion_candidates()
+void AddressBox::on_text_inserted(const Glib::ustring&, int* position)
 {
-  candidates_->clear();
-  // A chosen entry or the program's own text is not typing.
-  const std::string typed = get_entry()->get_text().raw();
-  if (typed.empty() || showing_ || get_active_row_number() >= 0)
+  if (completing_ || showing_ || get_active_row_number() >= 0)
     return;
-  // No UTF-8 text holds the byte 0xFF, so this bounds every text that
-  // begins with `typed`.
+  // Only typing completes: not the program's own text, not a paste.
+  GdkEvent* event = gtk_get_current_event();
+  const bool typing = event && event->type == GDK_KEY_PRESS;
+  if (event)
+    gdk_event_free(event);
+  if (!typing || *position != get_entry()->get_text_length())
+    return;
+  // The entry moves its cursor after this handler; select once it has.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &AddressBox::complete_inline), Glib::PRIORITY_HIGH);
+}
+
+void AddressBox::complete_inline()
+{
+  Gtk::Entry* entry = get_entry();
+  const Glib::ustring typed = entry->get_text();
+  int start = 0, end = 0;
+  if (entry->get_position() != static_cast<int>(typed.size()) || entry->get_selection_bounds(start, end))
+    return;
+  const std::string completion = common_completion(typed.raw());
+  if (completion.size() <= typed.bytes())
+    return;
+  completing_ = true;
+  int position = typed.size();
+  entry->insert_text(completion.substr(typed.bytes()), -1, position);
+  completing_ = false;
+  entry->select_region(typed.size(), position);
+}
+
+std::string AddressBox::common_completion(const std::string& typed) const
+{
+  if (typed.empty())
+    return {};
+  // No UTF-8 text holds the byte 0xFF, so this bounds every entry that
+  // begins with `typed`; in sorted order the first and the last of them have
+  // the same common beginning as all of them.
   const auto first = index_.lower_bound(typed);
   const auto end = index_.lower_bound(typed + '\xff');
   if (first == end)
-    return;
-  (*candidates_->append())[candidate_text_] = *first;
-  if (std::next(first) != end)
-    (*candidates_->append())[candidate_text_] = *std::prev(end);
+    return {};
+  const std::string& a = *first;
+  const std::string& b = *std::prev(end);
+  size_t n = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+  // Never cut a character in two.
+  while (n > typed.size() && n < a.size() && (static_cast<unsigned char>(a[n]) & 0xC0) == 0x80)
+    --n;
+  return a.substr(0, n);
 }

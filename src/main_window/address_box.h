@@ -2,15 +2,15 @@
 
 #include <gtkmm/builder.h>
 #include <gtkmm/comboboxtext.h>
-#include <gtkmm/entrycompletion.h>
-#include <gtkmm/liststore.h>
 
 #include <set>
 #include <string>
 
 // The address box: an editable text over the run's address history, newest
-// first. A sorted index of the entries keeps lookups and inline completion
-// cheap however long the history grows.
+// first. While the user types at the end of the text, the box appends what
+// all history entries beginning with it have in common, selected, so that
+// typing on replaces it. A sorted index of the entries keeps lookups and
+// completion cheap however long the history grows.
 class AddressBox : public Gtk::ComboBoxText {
 public:
   AddressBox(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui);
@@ -34,16 +34,14 @@ public:
 
 private:
   void on_selection_changed();
-  void update_completion_candidates();
+  void on_text_inserted(const Glib::ustring& text, int* position);
+  void complete_inline();
+  // The longest text every entry beginning with `typed` begins with.
+  std::string common_completion(const std::string& typed) const;
 
   std::set<std::string> index_;
   bool selecting_ = false;
   bool showing_ = false;
+  bool completing_ = false;
   sigc::signal<void> user_choice_;
-  // The toolkit's inline completion appends the common prefix of the rows
-  // it is given; the first and the last history entry (in sorted order) that
-  // begin with the text have the same common prefix as all of them.
-  Glib::RefPtr<Gtk::ListStore> candidates_;
-  Gtk::TreeModelColumn<Glib::ustring> candidate_text_;
-  Glib::RefPtr<Gtk::EntryCompletion> completion_;
 };
