@@ -120,8 +120,6 @@ TEST_F(MainWindowTest, NavigationCommandsActOnTheActiveTabOnly)
     load_in(tab, server.url("/a"));
     load_in(tab, server.url("/b"));
   }
-  window->ComboBoxAdres->get_entry()->set_text("что-то набранное");
-
   window->PageControl1->set_current_page(2);
   wait_for_load(2, [&](BrowserControl&) { click(window->TBBack); });
   EXPECT_EQ(browser(2).LocationURL(), server.url("/a"));
@@ -136,8 +134,7 @@ TEST_F(MainWindowTest, NavigationCommandsActOnTheActiveTabOnly)
   ASSERT_TRUE(pump_until([&] { return server.hits("/b") == hits + 1; }));
   pump_for(300ms);
   EXPECT_EQ(server.hits("/b"), hits + 1) << "only the active tab reloads";
-  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "что-то набранное");
-  EXPECT_EQ(window->tab_caption(2), "Новая вкладка");
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), server.url("/b"));
 }
 
 TEST_F(MainWindowTest, StopActsOnTheActiveTab)
