@@ -208,6 +208,9 @@ def rows_for(build):
         Row("talvira", "Тальвира", [ours], "ours", control=True),
         Row("floor", "floor (default settings)", [floor], "floor", control=True),
         Row("floor_never", "floor, acceleration never", [floor, "--never"], "floor", control=True),
+        # What the benchmark entry point does: a home page started, then replaced.
+        Row("floor_never_home", "floor, never, home page replaced", [floor, "--never", "--home-first"], "floor",
+            control=True),
     ]
     tabs = [
         Row("talvira", "Тальвира", [ours], "ours", control=True),
@@ -296,8 +299,8 @@ def alive(pid):
 def fields(report):
     """'word a=1 b=2' -> {'a': 1.0, 'b': 2.0}."""
     values = {}
-    for part in report.split()[1:]:
-        key, _, value = part.partition("=")
+    for item in report.split()[1:]:
+        key, _, value = item.partition("=")
         try:
             values[key] = float(value)
         except ValueError:
@@ -358,28 +361,33 @@ class Bench:
         return result
 
     def blank_tab(self, browser, before):
+        """Two blank tabs: the first leaves the loaded page (whose hidden view
+        then gives back its backing store), the second leaves a blank one and
+        so shows what a tab itself costs."""
         idle = browser.ask("idle")
-        report = browser.ask("blank")
-        if report is None or not report.startswith("blank"):
-            return {"blank_error": str(report)}
-        time.sleep(1.0)
-        after = browser.memory(self.tool)
-        values = fields(report)
         idle_busy = fields(idle).get("busy_ms", 0.0) if idle else 0.0
-        ui_before = before["processes"][0]["rss_kib"]
-        ui_after = after["processes"][0]["rss_kib"]
-        return {
-            "blank_handler_ms": values["handler_ms"],
-            "blank_handler_cpu_ms": values["handler_cpu_ms"],
-            # The loop thread's CPU time for the new tab, what follows it
-            # included, beyond what the loop does when idle.
-            "blank_loop_ms": values["handler_cpu_ms"] + max(0.0, values["settle_busy_ms"] - idle_busy),
-            "blank_footprint_kib": after["footprint_kib"] - before["footprint_kib"],
-            "blank_ui_rss_kib": ui_after - ui_before,
-            "blank_ui_rss_in_process_kib": values["rss_kib"],
-            "blank_heap_kib": values["heap_kib"],
-            "blank_web_processes": web_processes(after) - web_processes(before),
-        }
+        result = {}
+        for prefix in ("blank", "blank2"):
+            report = browser.ask("blank")
+            if report is None or not report.startswith("blank"):
+                return dict(result, blank_error=str(report))
+            time.sleep(1.0)
+            after = browser.memory(self.tool)
+            values = fields(report)
+            result.update({
+                prefix + "_handler_ms": values["handler_ms"],
+                prefix + "_handler_cpu_ms": values["handler_cpu_ms"],
+                # The loop thread's CPU time for the new tab, what follows it
+                # included, beyond what the loop does when idle.
+                prefix + "_loop_ms": values["handler_cpu_ms"] + max(0.0, values["settle_busy_ms"] - idle_busy),
+                prefix + "_footprint_kib": after["footprint_kib"] - before["footprint_kib"],
+                prefix + "_ui_rss_kib": after["processes"][0]["rss_kib"] - before["processes"][0]["rss_kib"],
+                prefix + "_ui_rss_in_process_kib": values["rss_kib"],
+                prefix + "_heap_kib": values["heap_kib"],
+                prefix + "_web_processes": web_processes(after) - web_processes(before),
+            })
+            before = after
+        return result
 
     def history(self, browser, token):
         report = browser.ask("history " + self.url(token, 99, "/small.html"), limit=300)
@@ -498,18 +506,20 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
     out("")
 
     ours_results = start_results.get("talvira", [])
-    blank = {k: collect(ours_results, k) for k in ("blank_handler_ms", "blank_handler_cpu_ms", "blank_loop_ms",
-                                                   "blank_footprint_kib", "blank_ui_rss_kib", "blank_web_processes",
-                                                   "blank_ui_rss_in_process_kib", "blank_heap_kib")}
+    blank = {}
     out("4. A blank tab in Тальвира (one make_tab, nothing loaded in it)")
-    out("   make_tab: %s ms CPU (%s ms wall); main-loop CPU with what follows in 500 ms: %s ms" % (
-        fmt(blank["blank_handler_cpu_ms"], digits=2), fmt(blank["blank_handler_ms"], digits=2),
-        fmt(blank["blank_loop_ms"], digits=2)))
-    out("   memory: UI process RSS %s KiB over the 500 ms after make_tab (malloc heap %s KiB); "
-        "whole tree 1 s later: footprint %s KiB, UI RSS %s KiB" % (
-            fmt(blank["blank_ui_rss_in_process_kib"]), fmt(blank["blank_heap_kib"]),
-            fmt(blank["blank_footprint_kib"]), fmt(blank["blank_ui_rss_kib"])))
-    out("   engine web processes started for it: %s" % fmt(blank["blank_web_processes"]))
+    for prefix, what in (("blank", "first, leaving the loaded page"), ("blank2", "second, leaving a blank tab")):
+        b = {k[len(prefix) + 1:]: collect(ours_results, k) for k in
+             [prefix + "_" + n for n in ("handler_ms", "handler_cpu_ms", "loop_ms", "footprint_kib", "ui_rss_kib",
+                                         "web_processes", "ui_rss_in_process_kib", "heap_kib")]}
+        blank[prefix] = b
+        out("   %s:" % what)
+        out("     make_tab %s ms CPU (%s ms wall); loop CPU with what follows in 500 ms %s ms" % (
+            fmt(b["handler_cpu_ms"], digits=2), fmt(b["handler_ms"], digits=2), fmt(b["loop_ms"], digits=2)))
+        out("     UI process RSS %s KiB over those 500 ms (malloc heap %s KiB); whole tree 1 s later: "
+            "footprint %s KiB, UI RSS %s KiB; engine web processes started: %s" % (
+                fmt(b["ui_rss_in_process_kib"]), fmt(b["heap_kib"]), fmt(b["footprint_kib"]), fmt(b["ui_rss_kib"]),
+                fmt(b["web_processes"])))
     figures["ours"]["blank"] = blank
     out("")
 
@@ -528,8 +538,11 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
             fmt(history["history_enter_existing_cpu_ms"], digits=2),
             fmt(history["history_enter_existing_ms"], digits=2),
             fmt(history["history_enter_existing_busy_ms"], digits=2)))
-        out("   completion keystroke:    %s ms CPU until completed (key handler %s ms wall)" % (
-            fmt(history["history_completion_busy_ms"], digits=2), fmt(history["history_completion_ms"], digits=2)))
+        out("   completion keystroke:    %s ms CPU until completed, beyond the idle loop's %s ms "
+            "(key handler %s ms wall)" % (
+                fmt(history["history_completion_busy_ms"], digits=2),
+                fmt(collect(ours_results, "history_completion_idle_ms"), digits=2),
+                fmt(history["history_completion_ms"], digits=2)))
         completed = [r.get("history_completed") for r in ours_results if "history_completed" in r]
         reached = collect(ours_results, "history_entries")
         out("   at %s entries (filling took %s ms, the last 1000 of them %s ms); inline completion "
@@ -571,13 +584,23 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
                         never12.get("tabs_footprint_kib"))):
         r = ratio(a, b)
         check(name, "≤1.05× floor, acceleration never", fmt_ratio(r), None if r is None else r <= 1.05)
-    if blank["blank_loop_ms"]:
-        check("blank tab: engine processes", "0", fmt(blank["blank_web_processes"]),
-              blank["blank_web_processes"]["max"] == 0)
-        check("blank tab: main-loop time (CPU)", "<2 ms", fmt(blank["blank_handler_cpu_ms"], digits=2),
-              blank["blank_handler_cpu_ms"]["median"] < 2)
-        check("blank tab: memory (UI RSS)", "<1 MB", fmt(blank["blank_ui_rss_in_process_kib"]) + " KiB",
-              blank["blank_ui_rss_in_process_kib"]["median"] < 1024)
+    home = start.get("floor_never_home", {})
+    if home.get("start_ms") and never.get("start_ms"):
+        out("  %-44s %-44s %-28s %s" % ("(no target) home page started, then replaced", "floor, never: with ÷ without",
+                                        "time %s, footprint %s" % (
+                                            fmt_ratio(ratio(home["start_ms"], never["start_ms"])),
+                                            fmt_ratio(ratio(home.get("footprint_kib"), never.get("footprint_kib")))),
+                                        ""))
+    first, second = blank["blank"], blank["blank2"]
+    if first["handler_cpu_ms"]:
+        check("blank tab: engine processes", "0", fmt(first["web_processes"]),
+              first["web_processes"]["max"] == 0 and (second["web_processes"] or first["web_processes"])["max"] == 0)
+        worst = max((b for b in (first, second) if b["handler_cpu_ms"]), key=lambda b: b["handler_cpu_ms"]["median"])
+        check("blank tab: make_tab CPU time", "<2 ms", fmt(worst["handler_cpu_ms"], digits=2),
+              worst["handler_cpu_ms"]["median"] < 2)
+        own = second if second["ui_rss_in_process_kib"] else first
+        check("blank tab: memory (UI RSS, second tab)", "<1 MB", fmt(own["ui_rss_in_process_kib"]) + " KiB",
+              own["ui_rss_in_process_kib"]["median"] < 1024)
     for key, name in (("history_enter_new_cpu_ms", "history: Enter, new address"),
                       ("history_enter_existing_cpu_ms", "history: Enter, existing address"),
                       ("history_completion_busy_ms", "history: completion keystroke")):

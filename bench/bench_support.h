@@ -14,7 +14,7 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point start);
 
 // CPU time of the calling thread: on a machine others are loading, the
-// part of a wall-clock figure that is ours.
+// share of a wall-clock figure that is ours.
 double thread_cpu_ms();
 
 // Resident memory of this process and the malloc heap in use, in KiB.

@@ -101,7 +101,10 @@ std::string measure(TFMain& window, Box& box, const std::string& load_address)
                        " fill_last_1000_ms=" + ms(last_thousand);
 
     // Enter: the address goes into the history (or is found there) and loads.
+    // The first Enter of a run also pays for the toolkit's first key
+    // binding lookups and lazy symbol binding; it is not counted.
     const struct { const char* name; std::string text; } enters[] = {
+      {"warm_up", load_address + "?history=warm"},
       {"enter_new", load_address + "?history=new"},
       {"enter_existing", address(filled / 2)},
     };
@@ -117,14 +120,15 @@ std::string measure(TFMain& window, Box& box, const std::string& load_address)
       line += " " + std::string(e.name) + "_ms=" + ms(handler) + " " + e.name + "_cpu_ms=" + ms(handler_cpu) +
               " " + e.name + "_busy_ms=" + ms(handler_cpu + after) + " " + e.name +
               "_added=" + std::to_string(box.entry_count() - before);
+      // The load finishes, and shows its address in the box, before the next text is typed.
+      bench::busy_while_running(1500);
     }
 
-    // The loads Enter started finish (and show their address in the box) first.
-    bench::busy_while_running(1500);
     // One keystroke that leaves a single entry matching: the box appends the rest.
     const std::string number = address(filled / 3);
     const std::string typed = number.substr(0, number.size() - 5);  // up to the number's last digit
     type_into(entry, typed.substr(0, typed.size() - 1));
+    const double idle = bench::busy_while_running(300);
     const double cpu = bench::thread_cpu_ms();
     const auto start = bench::Clock::now();
     press(toplevel, GDK_KEY_0 + (typed.back() - '0'));
@@ -132,7 +136,8 @@ std::string measure(TFMain& window, Box& box, const std::string& load_address)
     bench::busy_while_running(300);
     const double all_cpu = bench::thread_cpu_ms() - cpu;
     const std::string shown = gtk_entry_get_text(entry);
-    line += " completion_ms=" + ms(handler) + " completion_busy_ms=" + ms(all_cpu) +
+    line += " completion_ms=" + ms(handler) + " completion_busy_ms=" + ms(all_cpu - idle) +
+            " completion_idle_ms=" + ms(idle) +
             " completed=" + (shown.size() > typed.size() && shown.compare(0, typed.size(), typed) == 0 ? "1" : "0");
     return line;
   }
