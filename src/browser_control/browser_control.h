@@ -52,12 +52,23 @@ public:
   using NewWindowSignal = sigc::signal<void, BrowserControl& /*Sender*/, Dispatch& /*ppDisp*/,
                                        bool& /*Cancel*/>;
 
+  // Raised when the engine kept the page from opening a window on its own,
+  // without the user's click.
+  using PopupBlockedSignal = sigc::signal<void, BrowserControl& /*Sender*/>;
+  // Raised with true when the page goes full screen (a video, say), with
+  // false when it leaves full screen or its page ends.
+  using FullScreenSignal = sigc::signal<void, BrowserControl& /*Sender*/, bool /*FullScreen*/>;
+
   ProgressSignal& signal_progress_change() { return progress_change_; }
   NewWindowSignal& signal_new_window2() { return new_window2_; }
+  PopupBlockedSignal& signal_popup_blocked() { return popup_blocked_; }
+  FullScreenSignal& signal_full_screen() { return full_screen_; }
 
 protected:
   BrowserControl();
 
   ProgressSignal progress_change_;
   NewWindowSignal new_window2_;
+  PopupBlockedSignal popup_blocked_;
+  FullScreenSignal full_screen_;
 };

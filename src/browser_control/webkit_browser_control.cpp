@@ -18,6 +18,8 @@ WebKitBrowserControl::~WebKitBrowserControl()
 {
   cancel_title_wait();
   // The toolkit has already taken the view out of this box.
+  popup_blocked_link_.disconnect();
+  full_screen_link_.disconnect();
   g_signal_handlers_disconnect_by_data(view_, this);
   g_object_unref(view_);
 }
@@ -31,6 +33,8 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   g_signal_connect(view_, "create", G_CALLBACK(create_cb), this);
   network_duties::attach_to_view(view_);
   page_duties::attach_to_view(view_);
+  popup_blocked_link_ = page_duties::popup_blocked(view_).connect([this] { popup_blocked_.emit(*this); });
+  full_screen_link_ = page_duties::fullscreen_changed(view_).connect([this](bool on) { full_screen_.emit(*this, on); });
   gtk_box_pack_start(GTK_BOX(gobj()), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view_));
 }
@@ -41,6 +45,8 @@ void WebKitBrowserControl::detach_view()
     return;
   WebKitWebView* old = view_;
   view_ = nullptr;
+  popup_blocked_link_.disconnect();
+  full_screen_link_.disconnect();
   g_signal_handlers_disconnect_by_data(old, this);
   gtk_container_remove(GTK_CONTAINER(gobj()), GTK_WIDGET(old));
   // The old view may be the one whose signal is running right now; let it

@@ -1,6 +1,8 @@
 #include "main_window/message_box.h"
 
 #include <glibmm/miscutils.h>
+#include <glibmm/main.h>
+#include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 
 namespace {
@@ -29,4 +31,22 @@ void show_message(Gtk::Window* owner, const Glib::ustring& text)
 void show_error(Gtk::Window* owner, const Glib::ustring& text)
 {
   run_dialog(owner, text, Gtk::MESSAGE_ERROR);
+}
+
+void show_passing_hint(Gtk::Window& over, const Glib::ustring& text, unsigned milliseconds)
+{
+  auto* hint = new Gtk::Window(Gtk::WINDOW_POPUP);
+  hint->set_transient_for(over);
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_margin_top(8);
+  label->set_margin_bottom(8);
+  label->set_margin_start(16);
+  label->set_margin_end(16);
+  hint->add(*label);
+  hint->show_all();
+  int x = 0, y = 0, width = 0, height = 0;
+  over.get_position(x, y);
+  over.get_size(width, height);
+  hint->move(x + (width - hint->get_width()) / 2, y + 24);
+  Glib::signal_timeout().connect_once([hint] { delete hint; }, milliseconds);
 }

@@ -10,3 +10,7 @@ class Window;
 // with the program's name, one "ОК" button.
 void show_message(Gtk::Window* owner, const Glib::ustring& text);
 void show_error(Gtk::Window* owner, const Glib::ustring& text);
+
+// A short note over the top of `over` that goes away by itself after
+// `milliseconds`; it takes no input.
+void show_passing_hint(Gtk::Window& over, const Glib::ustring& text, unsigned milliseconds);

@@ -60,6 +60,8 @@ public:
   void WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int ProgressMax);
   void WebBrowser_NewWindow2(BrowserControl& Sender, BrowserControl::Dispatch& ppDisp,
                              bool& Cancel);
+  void WebBrowser_PopupBlocked(BrowserControl& Sender);
+  void WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen);
 
   void make_tab();
 

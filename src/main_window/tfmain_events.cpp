@@ -1,6 +1,9 @@
 // What the tabs' browser controls report: loading progress and new windows.
+#include "main_window/message_box.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
+
+#include <initializer_list>
 
 using namespace UMainBrowser;
 
@@ -9,6 +12,9 @@ namespace {
 constexpr const char* loading_text = " Ждите! Загружаем страничку!";
 constexpr const char* loaded_text = " Загрузка завершена!";
 constexpr Glib::ustring::size_type caption_length = 30;
+constexpr const char* popup_blocked_text = " Всплывающее окно заблокировано";
+constexpr const char* full_screen_hint = "Esc — выход из полноэкранного режима";
+constexpr unsigned full_screen_hint_ms = 3000;
 
 int tab_of(const BrowserControl& control)
 {
@@ -57,4 +63,23 @@ void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch& pp
   }
   Cancel = false;
   ppDisp = WebBrowsers[PageControl1->get_current_page()]->automation_object();
+}
+
+void TFMain::WebBrowser_PopupBlocked(BrowserControl& Sender)
+{
+  // Shown until the next progress event overwrites it.
+  if (tab_of(Sender) == PageControl1->get_current_page())
+    set_status_text(popup_blocked_text);
+}
+
+void TFMain::WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen)
+{
+  if (tab_of(Sender) != PageControl1->get_current_page() && FullScreen)
+    return;
+  // The engine makes the window full screen; the page alone fills it.
+  for (Gtk::Widget* bar : std::initializer_list<Gtk::Widget*>{MainMenu1, CoolBar1, Panel1, StatusBarMain})
+    bar->set_visible(!FullScreen);
+  PageControl1->set_show_tabs(!FullScreen);
+  if (FullScreen)
+    show_passing_hint(*this, full_screen_hint, full_screen_hint_ms);
 }

@@ -62,6 +62,8 @@ void TFMain::make_tab()
   page->pack_start(*browser, true, true);
   browser->signal_progress_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_ProgressChange));
   browser->signal_new_window2().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_NewWindow2));
+  browser->signal_popup_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_PopupBlocked));
+  browser->signal_full_screen().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_FullScreen));
   page->show_all();
 
   PageControl1->set_current_page(TabsCreated);

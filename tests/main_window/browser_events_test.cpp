@@ -3,6 +3,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 
 #include <vector>
 
@@ -104,6 +105,32 @@ TEST_F(ProgressHandlerTest, TheShownAddressIsNotCompletedFromTheHistory)
   window->WebBrowser_ProgressChange(fake(), 100, 100);
   pump_for(600ms);
   EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "http://127.0.0.1/страница");
+}
+
+TEST_F(ProgressHandlerTest, FullScreenLeavesThePageAloneAndLeavingRestoresEverything)
+{
+  window->MNewListClick();
+  window->PageControl1->set_current_page(0);
+  fake(1).raise_full_screen(true);
+  EXPECT_TRUE(window->MainMenu1->get_visible()) << "a background tab does not take the window";
+
+  fake(0).raise_full_screen(true);
+  for (Gtk::Widget* bar : {static_cast<Gtk::Widget*>(window->MainMenu1), static_cast<Gtk::Widget*>(window->CoolBar1),
+                           static_cast<Gtk::Widget*>(window->Panel1), static_cast<Gtk::Widget*>(window->StatusBarMain)})
+    EXPECT_FALSE(bar->get_visible());
+  EXPECT_FALSE(window->PageControl1->get_show_tabs());
+  std::vector<Glib::ustring> hints;
+  for (Gtk::Window* w : Gtk::Window::list_toplevels())
+    if (w->get_visible() && w->get_window_type() == Gtk::WINDOW_POPUP)
+      if (auto* label = dynamic_cast<Gtk::Label*>(w->get_child()))
+        hints.push_back(label->get_text());
+  EXPECT_EQ(hints, std::vector<Glib::ustring>{"Esc — выход из полноэкранного режима"});
+
+  fake(0).raise_full_screen(false);
+  for (Gtk::Widget* bar : {static_cast<Gtk::Widget*>(window->MainMenu1), static_cast<Gtk::Widget*>(window->CoolBar1),
+                           static_cast<Gtk::Widget*>(window->Panel1), static_cast<Gtk::Widget*>(window->StatusBarMain)})
+    EXPECT_TRUE(bar->get_visible());
+  EXPECT_TRUE(window->PageControl1->get_show_tabs());
 }
 
 // Against the engine: titles and addresses as the pages have them.
@@ -234,6 +261,18 @@ TEST_F(MainWindowTest, PopupsWithoutAUserGestureStayBlocked)
   pump_for(1s);
   EXPECT_EQ(TabsCreated, 1);
   EXPECT_TRUE(visible_windows(window.get()).empty());
+}
+
+TEST_F(MainWindowTest, ABlockedPopupIsReportedUntilTheNextProgressEvent)
+{
+  server.add_page("/later", html_page("Позже", "<script>setTimeout(() => window.open('/t'), 200)</script>"));
+  server.add_page("/t", html_page("Окно"));
+  load_in(0, server.url("/later"));
+  ASSERT_TRUE(pump_until([&] { return window->status_text() == " Всплывающее окно заблокировано"; }))
+      << window->status_text();
+  EXPECT_EQ(TabsCreated, 1);
+  wait_for_load(0, [](BrowserControl& b) { b.Refresh(); });
+  EXPECT_EQ(window->status_text(), " Загрузка завершена!");
 }
 
 TEST_F(MainWindowTest, WindowCloseInASeparateWindowClosesThatWindowOnly)

@@ -18,6 +18,8 @@ public:
   Glib::ustring LocationURL() const override { return url; }
 
   void raise_progress(int progress, int progress_max) { progress_change_.emit(*this, progress, progress_max); }
+  void raise_popup_blocked() { popup_blocked_.emit(*this); }
+  void raise_full_screen(bool on) { full_screen_.emit(*this, on); }
 
   std::vector<std::string> calls;
   std::vector<Glib::ustring> navigated;
