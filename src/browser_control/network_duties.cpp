@@ -103,6 +103,28 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   return TRUE;
 }
 
+// The engine refuses some ports (SMTP's, say) by quietly showing an empty
+// page in place of the one asked for; show why instead, as for any failure.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
+{
+  static const char* const requested_key = "talvira-requested-uri";
+  const char* uri = webkit_web_view_get_uri(view);
+  if (event == WEBKIT_LOAD_STARTED) {
+    g_object_set_data_full(G_OBJECT(view), requested_key, g_strdup(uri ? uri : ""), g_free);
+    return;
+  }
+  if (event != WEBKIT_LOAD_COMMITTED || g_strcmp0(uri, "about:blank") != 0)
+    return;
+  const char* requested = static_cast<const char*>(g_object_get_data(G_OBJECT(view), requested_key));
+  if (!requested || !(g_str_has_prefix(requested, "http://") || g_str_has_prefix(requested, "https://")))
+    return;
+  const std::string address = requested;
+  g_object_set_data(G_OBJECT(view), requested_key, nullptr);
+  GError* error = g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "");
+  on_load_failed(view, WEBKIT_LOAD_COMMITTED, const_cast<gchar*>(address.c_str()), error, nullptr);
+  g_error_free(error);
+}
+
 gboolean on_tls_errors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
                        GTlsCertificateFlags errors, gpointer)
 {
@@ -254,6 +276,7 @@ void attach_to_view(WebKitWebView* view)
 {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), nullptr);
   g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), nullptr);
 }

@@ -198,6 +198,8 @@ TEST_P(FailedLoadPage, IsRussianKeepsTheAddressAndEndsOnce)
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailedLoadPage,
     testing::Values(FailedLoad{"RefusedConnection", dead_port_address, "отказал в соединении"},
+                    FailedLoad{"RestrictedPort", [] { return std::string("http://127.0.0.1:25/"); },
+                               "с этим портом"},
                     FailedLoad{"UnsupportedScheme", [] { return std::string("gopherish:whatever"); },
                                "Адреса вида «gopherish:»"}),
     [](const auto& info) { return std::string(info.param.label); });
