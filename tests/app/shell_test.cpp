@@ -82,4 +82,14 @@ TEST(Shell, ExitEndsTheProgramWithStatusZeroWhileOtherWindowsAreOpen)
   delete other;
 }
 
+TEST(Shell, AFailingStartUpIsShownAndTheProgramStillReturnsZero)
+{
+  DialogAnswerer answerer;
+  const int status = run_program([](TFMain&) { throw std::runtime_error("Сбой при запуске"); });
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(answerer.answered().size(), 1u);
+  EXPECT_EQ(answerer.answered()[0].text, "Сбой при запуске");
+  EXPECT_TRUE(answerer.answered()[0].error_icon);
+}
+
 }  // namespace
