@@ -12,7 +12,7 @@ namespace {
 // Schemes that stay schemes even where what follows looks like a port
 // ("tel:5551234", "news:123").
 constexpr std::array<std::string_view, 16> known_schemes = {
-  "about", "blob", "data", "file", "ftp", "http", "https", "javascript", "mailto",
+  "about", "blob", "data", "file", "ftp", "http", "https", "irc", "mailto",
   "news", "sms", "talvira", "tel", "urn", "view-source", "ws",
 };
 
@@ -69,6 +69,11 @@ std::optional<std::string> interpret_address(const std::string& text)
   }
 
   if (const size_t n = scheme_length(text)) {
+    // Script typed into the address box is not run, as in other browsers:
+    // pasted "javascript:" text is a classic way to trick a user into running
+    // someone else's code in the page they trust.
+    if (lower(std::string_view(text).substr(0, n)) == "javascript")
+      return std::nullopt;
     const bool known = std::find(known_schemes.begin(), known_schemes.end(),
                                  lower(std::string_view(text).substr(0, n))) != known_schemes.end();
     if (known || !colon_starts_port(text, n))

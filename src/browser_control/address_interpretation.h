@@ -5,5 +5,6 @@
 
 // How typed text becomes an address to load, the way a browser's address bar
 // reads it: text with a scheme as it stands, "host/path" and "host:port/path"
-// over http, an absolute local path as a file address, empty text not at all.
+// over http, an absolute local path as a file address; empty text and
+// "javascript:" addresses not at all.
 std::optional<std::string> interpret_address(const std::string& text);

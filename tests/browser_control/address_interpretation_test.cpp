@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"about:blank", "about:blank"},
                     AddressCase{"mailto:someone@example.com", "mailto:someone@example.com"},
                     AddressCase{"tel:5551234", "tel:5551234"},
-                    AddressCase{"javascript:void(0)", "javascript:void(0)"},
+                    AddressCase{"javascript:void(0)", nullptr},
+                    AddressCase{"JavaScript:alert(1)", nullptr},
                     AddressCase{"unknown-scheme:thing", "unknown-scheme:thing"},
                     AddressCase{"/tmp/page.html", "file:///tmp/page.html"},
                     AddressCase{"/tmp/a b.html", "file:///tmp/a%20b.html"}));

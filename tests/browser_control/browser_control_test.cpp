@@ -195,10 +195,21 @@ TEST_F(BrowserControlTest, BadInputLeavesTheControlWorking)
   EXPECT_EQ(names_at_end.back(), "Всё в порядке");
 }
 
-TEST_F(BrowserControlTest, AScriptThatNeverEndsHangsItsOwnPageOnly)
+TEST_F(BrowserControlTest, TypedScriptIsNotRunInThePage)
 {
-  control->Navigate("javascript:while(true){}");
-  pump_for(200ms);
+  server.add_page("/page", html_page("Своя страница"));
+  load(server.url("/page"));
+  control->Navigate("javascript:void(document.title = 'подменено')");
+  pump_for(500ms);
+  EXPECT_EQ(control->LocationName(), "Своя страница");
+  EXPECT_EQ(control->LocationURL(), server.url("/page"));
+}
+
+TEST_F(BrowserControlTest, APageWhoseScriptNeverEndsHangsOnlyItself)
+{
+  server.add_page("/busy", html_page("Занята", "<script>setTimeout(() => { while (true) {} }, 100)</script>"));
+  load(server.url("/busy"));
+  pump_for(300ms);
 
   bool tick = false;
   Glib::signal_timeout().connect_once([&] { tick = true; }, 50);
@@ -214,6 +225,7 @@ TEST_F(BrowserControlTest, AScriptThatNeverEndsHangsItsOwnPageOnly)
   other->Navigate(server.url("/other"));
   ASSERT_TRUE(pump_until([&] { return done; })) << "another control is stuck too";
   EXPECT_EQ(other->LocationName(), "Другая вкладка");
+  control->Stop();
 }
 
 }  // namespace
