@@ -13,6 +13,7 @@ import json
 import os
 import platform
 import queue
+import re
 import shutil
 import signal
 import statistics
@@ -241,6 +242,7 @@ class Browser:
 
     def __init__(self, argv, env, control, log):
         self.reports = queue.Queue()
+        self.ready = {}
         self.started = time.monotonic()
         self.process = subprocess.Popen(
             argv, env=env, start_new_session=True,
@@ -250,7 +252,9 @@ class Browser:
 
     def _read(self):
         for line in self.process.stdout:
-            if line.startswith("bench: "):
+            if line.startswith("bench: ready "):
+                self.ready = fields(line[len("bench: "):])
+            elif line.startswith("bench: "):
                 self.reports.put(line[len("bench: "):].strip())
 
     def send(self, command):
@@ -265,7 +269,8 @@ class Browser:
             return None
 
     def memory(self, tool):
-        out = subprocess.run([tool, str(self.process.pid)], capture_output=True, text=True, check=True)
+        out = subprocess.run([tool, "--by-mapping", str(self.process.pid)], capture_output=True, text=True,
+                             check=True)
         return json.loads(out.stdout)
 
     def stop(self, tool):
@@ -308,11 +313,22 @@ def fields(report):
     return values
 
 
-def by_process(memory):
+def by_process(memory, key="pss_kib"):
     totals = {}
     for p in memory["processes"]:
-        totals[p["name"]] = totals.get(p["name"], 0) + p["pss_kib"]
+        totals[p["name"]] = totals.get(p["name"], 0) + p[key]
     return totals
+
+
+def by_mapping(memory, count=30):
+    """The footprint by what maps it, largest first; the sandbox shows
+    /usr/lib as /lib, and per-run folders differ, so those are merged."""
+    merged = {}
+    for name, kib in memory.get("by_mapping_kib", {}).items():
+        name = re.sub(r"^/lib/", "/usr/lib/", name)
+        name = re.sub(r"^/tmp/talvira-bench-[^/]+", "~", name)
+        merged[name] = merged.get(name, 0) + kib
+    return dict(sorted(merged.items(), key=lambda item: -item[1])[:count])
 
 
 def web_processes(memory):
@@ -345,12 +361,18 @@ class Bench:
             if arrived is None:
                 return {"error": "no beacon within %d s" % LOAD_LIMIT_S}
             result["start_ms"] = (arrived - browser.started) * 1000
+            if browser.ready:
+                # exec to main(), main() to the window made (engine set up, first load started).
+                result["exec_to_main_ms"] = (browser.ready["main"] - browser.started) * 1000
+                result["main_to_window_ms"] = (browser.ready["window"] - browser.ready["main"]) * 1000
             time.sleep(SETTLE_S)
             memory = browser.memory(self.tool)
             result["pss_kib"], result["footprint_kib"] = memory["pss_kib"], memory["footprint_kib"]
             result["cpu_ms"] = memory["cpu_ms"]
             result["processes"] = len(memory["processes"])
             result["pss_by_process_kib"] = by_process(memory)
+            result["cpu_by_process_ms"] = by_process(memory, "cpu_ms")
+            result["footprint_by_mapping_kib"] = by_mapping(memory)
             if row.kind == "ours":
                 result.update(self.blank_tab(browser, memory))
                 if not self.args.no_history:
@@ -486,6 +508,11 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
             fmt(s["footprint_kib"], MIB), fmt_ratio(ratio(s["footprint_kib"], floor.get("footprint_kib"))),
             fmt(s["cpu_ms"]), ("  errors: " + "; ".join(errors)) if errors else ""))
         figures["start"][row.key] = dict(s, label=row.label, raw=start_results[row.key])
+    split = [(row.label, collect(start_results[row.key], "exec_to_main_ms"),
+              collect(start_results[row.key], "main_to_window_ms")) for row in start_rows]
+    for label, to_main, to_window in split:
+        if to_window:
+            out("   %-33s exec to main() %s ms, main() to window made %s ms" % (label, fmt(to_main), fmt(to_window)))
     out("")
 
     out("3. Twelve tabs: time to the twelfth beacon, memory 2 s after")

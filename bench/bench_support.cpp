@@ -16,6 +16,15 @@ double ms_since(Clock::time_point start)
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+std::string monotonic_now()
+{
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", t.tv_sec + t.tv_nsec / 1e9);
+  return text;
+}
+
 double thread_cpu_ms()
 {
   timespec t;

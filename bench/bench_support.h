@@ -13,6 +13,9 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start);
 
+// Now on the clock the driver reads too (CLOCK_MONOTONIC), in seconds.
+std::string monotonic_now();
+
 // CPU time of the calling thread: on a machine others are loading, the
 // share of a wall-clock figure that is ours.
 double thread_cpu_ms();

@@ -64,6 +64,7 @@ void on_command(const std::string& word, const std::string& argument)
 
 int main(int argc, char** argv)
 {
+  const std::string entered = bench::monotonic_now();
   gtk_init(&argc, &argv);
   const char* url = nullptr;
   bool home_first = false;
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
     webkit_web_view_load_uri(first, "home:start");
   }
   webkit_web_view_load_uri(first, url);
+  // Where Тальвира's entry point reports too: window made, first load started, not yet shown.
+  bench::report("ready main=" + entered + " window=" + bench::monotonic_now());
   gtk_widget_show(window);
 
   bench::watch_commands(on_command);

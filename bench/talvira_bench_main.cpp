@@ -43,7 +43,9 @@ int main(int argc, char** argv)
     return 2;
   }
   const std::string url = argv[1];
-  return run_program([&url](TFMain& window) {
+  const std::string entered = bench::monotonic_now();
+  return run_program([&url, &entered](TFMain& window) {
+    bench::report("ready main=" + entered + " window=" + bench::monotonic_now());
     // FormCreate has just started the home page; this load replaces it.
     window.ComboBoxAdres->get_entry()->set_text(url);
     UMainBrowser::WebBrowsers[0]->Navigate(url);

@@ -87,8 +87,26 @@ void read_rollup(Process& p)
   }
 }
 
+// What each page is mapped as: a file's path, [heap], [stack] or an anonymous mapping.
+std::vector<std::string> mapping_names;
+std::map<std::string, uint32_t> mapping_ids;
+
+uint32_t mapping_id(const std::string& name)
+{
+  const auto found = mapping_ids.emplace(name, mapping_names.size());
+  if (found.second)
+    mapping_names.push_back(name);
+  return found.first->second;
+}
+
+struct Frame {
+  uint64_t number;
+  uint32_t mapping;
+  bool operator<(const Frame& other) const { return number < other.number; }
+};
+
 // Appends the frame number of every present page of `pid`.
-void read_frames(Process& p, std::vector<uint64_t>& frames)
+void read_frames(Process& p, std::vector<Frame>& frames)
 {
   const std::string base = "/proc/" + std::to_string(p.pid);
   std::ifstream maps(base + "/maps");
@@ -106,6 +124,8 @@ void read_frames(Process& p, std::vector<uint64_t>& frames)
     // Reserved address space no one may touch holds no pages.
     if (std::string(perms).substr(0, 3) == "---")
       continue;
+    const auto path = line.find_first_of("/[", line.find(' ', line.find(' ', line.find(' ') + 1) + 1));
+    const uint32_t mapping = mapping_id(path == std::string::npos ? "[anonymous]" : line.substr(path));
     for (uint64_t at = start / page; at < end / page;) {
       const size_t n = std::min<uint64_t>(entries.size(), end / page - at);
       const ssize_t got = pread(pagemap, entries.data(), n * 8, at * 8);
@@ -114,7 +134,7 @@ void read_frames(Process& p, std::vector<uint64_t>& frames)
       for (ssize_t i = 0; i < got / 8; ++i) {
         const uint64_t e = entries[i];
         if (e & (1ULL << 63)) {
-          frames.push_back(e & ((1ULL << 55) - 1));
+          frames.push_back({e & ((1ULL << 55) - 1), mapping});
           ++p.pages;
         }
       }
@@ -128,19 +148,20 @@ void read_frames(Process& p, std::vector<uint64_t>& frames)
 
 int main(int argc, char** argv)
 {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: talvira-tree-memory PID\n");
+  const bool by_mapping = argc == 3 && std::string(argv[1]) == "--by-mapping";
+  if (argc != 2 && !by_mapping) {
+    std::fprintf(stderr, "usage: talvira-tree-memory [--by-mapping] PID\n");
     return 2;
   }
   const auto children = children_by_parent();
-  std::vector<int> tree{std::atoi(argv[1])};
+  std::vector<int> tree{std::atoi(argv[argc - 1])};
   for (size_t i = 0; i < tree.size(); ++i) {
     const auto found = children.find(tree[i]);
     if (found != children.end())
       tree.insert(tree.end(), found->second.begin(), found->second.end());
   }
 
-  std::vector<uint64_t> frames;
+  std::vector<Frame> frames;
   std::vector<Process> processes;
   bool frames_readable = true;
   for (const int pid : tree) {
@@ -148,12 +169,14 @@ int main(int argc, char** argv)
     p.cpu_ms = cpu_ms(pid);
     read_rollup(p);
     read_frames(p, frames);
-    if (p.pages > 0 && std::count(frames.end() - p.pages, frames.end(), 0) == p.pages)
+    if (p.pages > 0 && std::all_of(frames.end() - p.pages, frames.end(), [](const Frame& f) { return f.number == 0; }))
       frames_readable = false;
     processes.push_back(p);
   }
-  std::sort(frames.begin(), frames.end());
-  const auto unique = std::unique(frames.begin(), frames.end()) - frames.begin();
+  std::stable_sort(frames.begin(), frames.end());
+  const auto unique =
+      std::unique(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.number == b.number; }) -
+      frames.begin();
   const long page_kib = sysconf(_SC_PAGESIZE) / 1024;
 
   long pss = 0;
@@ -171,6 +194,21 @@ int main(int argc, char** argv)
     std::printf("%s{\"pid\": %d, \"name\": \"%s\", \"pss_kib\": %ld, \"rss_kib\": %ld, \"cpu_ms\": %.0f}",
                 i ? ", " : "", p.pid, p.name.c_str(), p.pss_kib, p.rss_kib, p.cpu_ms);
   }
-  std::printf("]}\n");
+  std::printf("]");
+  if (by_mapping) {
+    // Each page counts once, under the first mapping it was found in.
+    std::vector<long> pages(mapping_names.size());
+    for (long i = 0; i < unique; ++i)
+      ++pages[frames[i].mapping];
+    std::vector<uint32_t> order(mapping_names.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+      order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pages[a] > pages[b]; });
+    std::printf(", \"by_mapping_kib\": {");
+    for (size_t i = 0; i < order.size() && pages[order[i]] > 0; ++i)
+      std::printf("%s\"%s\": %ld", i ? ", " : "", mapping_names[order[i]].c_str(), pages[order[i]] * page_kib);
+    std::printf("}");
+  }
+  std::printf("}\n");
   return 0;
 }
