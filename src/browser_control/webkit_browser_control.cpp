@@ -9,19 +9,25 @@
 #include <algorithm>
 #include <cmath>
 
-WebKitBrowserControl::WebKitBrowserControl()
-{
-  attach_view(engine::new_view());
-}
+WebKitBrowserControl::WebKitBrowserControl() = default;
 
 WebKitBrowserControl::~WebKitBrowserControl()
 {
   cancel_title_wait();
-  // The toolkit has already taken the view out of this box.
   popup_blocked_link_.disconnect();
   full_screen_link_.disconnect();
+  if (!view_)
+    return;
+  // The toolkit has already taken the view out of this box.
   g_signal_handlers_disconnect_by_data(view_, this);
   g_object_unref(view_);
+}
+
+WebKitWebView* WebKitBrowserControl::view()
+{
+  if (!view_)
+    attach_view(engine::new_view());
+  return view_;
 }
 
 void WebKitBrowserControl::attach_view(WebKitWebView* view)
@@ -60,22 +66,27 @@ void WebKitBrowserControl::detach_view()
 void WebKitBrowserControl::Navigate(const Glib::ustring& url)
 {
   if (const auto address = interpret_address(url.raw()))
-    webkit_web_view_load_uri(view_, address->c_str());
+    webkit_web_view_load_uri(view(), address->c_str());
 }
 
-void WebKitBrowserControl::GoBack() { webkit_web_view_go_back(view_); }
-void WebKitBrowserControl::GoForward() { webkit_web_view_go_forward(view_); }
-void WebKitBrowserControl::Stop() { webkit_web_view_stop_loading(view_); }
-void WebKitBrowserControl::Refresh() { webkit_web_view_reload(view_); }
+// With no view yet there is nothing to go back to, stop or reload.
+void WebKitBrowserControl::GoBack() { if (view_) webkit_web_view_go_back(view_); }
+void WebKitBrowserControl::GoForward() { if (view_) webkit_web_view_go_forward(view_); }
+void WebKitBrowserControl::Stop() { if (view_) webkit_web_view_stop_loading(view_); }
+void WebKitBrowserControl::Refresh() { if (view_) webkit_web_view_reload(view_); }
 
 Glib::ustring WebKitBrowserControl::LocationName() const
 {
+  if (!view_)
+    return {};
   const char* title = webkit_web_view_get_title(view_);
   return title && *title ? Glib::ustring(title) : LocationURL();
 }
 
 Glib::ustring WebKitBrowserControl::LocationURL() const
 {
+  if (!view_)
+    return {};
   const char* uri = webkit_web_view_get_uri(view_);
   return uri ? Glib::ustring(uri) : Glib::ustring();
 }

@@ -4,7 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
-// BrowserControl over a WebKitWebView. The view can be swapped for a new one
+// BrowserControl over a WebKitWebView, made when the control first loads
+// something. The view can be swapped for a new one
 // when another tab's page asks to open a window here; the control keeps its
 // identity, its name and its place in the tab.
 class WebKitBrowserControl final : public BrowserControl {
@@ -20,7 +21,9 @@ public:
   Glib::ustring LocationName() const override;
   Glib::ustring LocationURL() const override;
 
-  WebKitWebView* view() const { return view_; }
+  // The engine's view, made on first need: a tab that never loads anything
+  // costs no view and no engine process.
+  WebKitWebView* view();
 
 private:
   // The load's final event waits this long for a title that comes after the

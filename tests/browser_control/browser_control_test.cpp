@@ -59,6 +59,12 @@ TEST_F(BrowserControlTest, StartsBlankAndLoadsNothing)
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(control->LocationURL(), "");
   EXPECT_EQ(control->get_name(), "WebBrowserTest1");
+  EXPECT_TRUE(control->get_children().empty()) << "a blank control costs no engine view";
+  control->GoBack();
+  control->Refresh();
+  control->Stop();
+  pump_for(100ms);
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(BrowserControlTest, AFinishedLoadEndsWithOneFinalEventThatKnowsTheTitle)
