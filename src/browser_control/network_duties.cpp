@@ -85,6 +85,10 @@ std::string describe_certificate(GTlsCertificateFlags errors)
   return result.empty() ? "Сертификат сайта не прошёл проверку." : result;
 }
 
+// The address of the view's latest load, as the engine started or
+// redirected it.
+constexpr const char* requested_key = "talvira-requested-uri";
+
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
   // Stop and a response turned into a download end the load without an error.
@@ -94,6 +98,11 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
       g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
     return FALSE;
   const std::string address = uri ? uri : "";
+  // A load the user has already moved on from can fail late: the newer load
+  // wins.
+  const char* latest = static_cast<const char*>(g_object_get_data(G_OBJECT(view), requested_key));
+  if (latest && address != latest)
+    return TRUE;
   const ErrorText text = describe_load_error(address, error);
   error_pages::show(view, error_pages::Page::load_error, address,
                     {{"title", "Не удалось открыть страницу"},
@@ -107,9 +116,8 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
 // page in place of the one asked for; show why instead, as for any failure.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
 {
-  static const char* const requested_key = "talvira-requested-uri";
   const char* uri = webkit_web_view_get_uri(view);
-  if (event == WEBKIT_LOAD_STARTED) {
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
     g_object_set_data_full(G_OBJECT(view), requested_key, g_strdup(uri ? uri : ""), g_free);
     return;
   }
@@ -119,7 +127,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
   if (!requested || !(g_str_has_prefix(requested, "http://") || g_str_has_prefix(requested, "https://")))
     return;
   const std::string address = requested;
-  g_object_set_data(G_OBJECT(view), requested_key, nullptr);
   GError* error = g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "");
   on_load_failed(view, WEBKIT_LOAD_COMMITTED, const_cast<gchar*>(address.c_str()), error, nullptr);
   g_error_free(error);
