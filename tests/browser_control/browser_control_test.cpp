@@ -163,19 +163,12 @@ TEST_F(BrowserControlTest, RefreshLoadsThePageAgain)
 TEST_F(BrowserControlTest, StopEndsALoadThatHangs)
 {
   // The server answers only when told; Stop has to end the wait.
-  std::vector<SoupServerMessage*> held;
-  server.add_handler("/slow", [&](SoupServerMessage* msg) {
-    soup_server_message_pause(msg);
-    held.push_back(msg);
-  });
+  server.hold("/slow");
   control->Navigate(server.url("/slow"));
-  ASSERT_TRUE(pump_until([&] { return !held.empty(); }));
+  ASSERT_TRUE(pump_until([&] { return server.held_count() > 0; }));
   control->Stop();
   ASSERT_TRUE(pump_until([&] { return finished() == 1; })) << "Stop left the load running";
-  for (auto* msg : held) {
-    soup_server_message_set_status(msg, 200, nullptr);
-    soup_server_message_unpause(msg);
-  }
+  server.release_held();
 }
 
 // Whatever is typed, the control neither crashes nor stops working.

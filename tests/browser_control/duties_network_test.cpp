@@ -206,22 +206,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DutiesTest, StopIsNoError)
 {
-  std::vector<SoupServerMessage*> held;
-  server.add_handler("/slow", [&](SoupServerMessage* msg) {
-    soup_server_message_pause(msg);
-    held.push_back(msg);
-  });
+  server.hold("/slow");
   control->Navigate(server.url("/slow"));
-  ASSERT_TRUE(pump_until([&] { return !held.empty(); }));
+  ASSERT_TRUE(pump_until([&] { return server.held_count() > 0; }));
   control->Stop();
   ASSERT_TRUE(pump_until([&] { return finished == 1; }));
   pump_for(300ms);
   EXPECT_EQ(finished, 1);
   EXPECT_NE(control->LocationName(), "Не удалось открыть страницу");
-  for (auto* msg : held) {
-    soup_server_message_set_status(msg, 200, nullptr);
-    soup_server_message_unpause(msg);
-  }
+  server.release_held();
 }
 
 // --- logins

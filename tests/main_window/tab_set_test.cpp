@@ -139,11 +139,7 @@ TEST_F(MainWindowTest, NavigationCommandsActOnTheActiveTabOnly)
 
 TEST_F(MainWindowTest, StopActsOnTheActiveTab)
 {
-  std::vector<SoupServerMessage*> held;
-  server.add_handler("/slow", [&](SoupServerMessage* msg) {
-    soup_server_message_pause(msg);
-    held.push_back(msg);
-  });
+  server.hold("/slow");
   bool stopped = false;
   browser(0).signal_progress_change().connect([&](BrowserControl&, int p, int max) {
     stopped = stopped || p >= max;
@@ -152,13 +148,10 @@ TEST_F(MainWindowTest, StopActsOnTheActiveTab)
   pump_for(300ms);
   stopped = false;
   browser(0).Navigate(server.url("/slow"));
-  ASSERT_TRUE(pump_until([&] { return !held.empty(); }));
+  ASSERT_TRUE(pump_until([&] { return server.held_count() > 0; }));
   click(window->TBStop);
   EXPECT_TRUE(pump_until([&] { return stopped; }));
-  for (auto* msg : held) {
-    soup_server_message_set_status(msg, 200, nullptr);
-    soup_server_message_unpause(msg);
-  }
+  server.release_held();
 }
 
 TEST_F(MainWindowTest, ExitClosesTheMainWindow)

@@ -22,6 +22,7 @@ LoopbackServer::LoopbackServer() : server_(soup_server_new(nullptr, nullptr))
 
 LoopbackServer::~LoopbackServer()
 {
+  release_held();
   soup_server_disconnect(server_);
   g_object_unref(server_);
 }
@@ -69,4 +70,21 @@ std::string html_page(const std::string& title, const std::string& body)
 {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
          "</title></head><body>" + body + "</body></html>";
+}
+
+void LoopbackServer::hold(const std::string& path)
+{
+  add_handler(path, [this](SoupServerMessage* msg) {
+    soup_server_message_pause(msg);
+    held_.push_back(msg);
+  });
+}
+
+void LoopbackServer::release_held()
+{
+  for (SoupServerMessage* msg : held_) {
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_unpause(msg);
+  }
+  held_.clear();
 }

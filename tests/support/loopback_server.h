@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 // An HTTP server on 127.0.0.1 at a port the system picks, running on the
 // test's main loop. Tests add the paths they need.
@@ -27,6 +28,11 @@ public:
   // How many requests reached `path`.
   int hits(const std::string& path) const;
 
+  // Requests to `path` get no answer until release_held(): a load that hangs.
+  void hold(const std::string& path);
+  int held_count() const { return static_cast<int>(held_.size()); }
+  void release_held();
+
 private:
   static void dispatch(SoupServer*, SoupServerMessage*, const char* path, GHashTable*, gpointer self);
 
@@ -34,6 +40,7 @@ private:
   std::string base_;
   std::map<std::string, Handler> handlers_;
   std::map<std::string, int> hits_;
+  std::vector<SoupServerMessage*> held_;
 };
 
 // An HTML page with the given title and body.
