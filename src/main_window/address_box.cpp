@@ -2,9 +2,9 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/entry.h>
 
 #include <algorithm>
-#include <gtkmm/entry.h>
 
 namespace {
 

@@ -24,16 +24,22 @@ int tab_of(const BrowserControl& control)
   return -1;
 }
 
+Glib::ustring caption_of(const BrowserControl& control)
+{
+  return control.LocationName().substr(0, caption_length);
+}
+
 }  // namespace
 
 void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int ProgressMax)
 {
   const int active = PageControl1->get_current_page();
+  const int sender = tab_of(Sender);
   // A background tab only gets its own title when its page is done; the
   // status, the bar and the address box belong to the active tab.
-  if (tab_of(Sender) != active) {
-    if (Progress >= ProgressMax && tab_of(Sender) >= 0)
-      set_tab_caption(tab_of(Sender), Sender.LocationName().substr(0, caption_length));
+  if (sender != active) {
+    if (Progress >= ProgressMax && sender >= 0)
+      set_tab_caption(sender, caption_of(Sender));
     return;
   }
 
@@ -44,7 +50,7 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
 
   set_status_text(loaded_text);
   BrowserControl& browser = *WebBrowsers[active];
-  set_tab_caption(active, browser.LocationName().substr(0, caption_length));
+  set_tab_caption(active, caption_of(browser));
   ComboBoxAdres->show_address(browser.LocationURL());
   set_progress_position(0);
 }
