@@ -4,19 +4,10 @@
 include(GNUInstallDirs)
 
 set(TALVIRA_APP_ID org.example.Talvira)
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-
-# Menus and panels that do not scale SVG icons want a bitmap at 32×32.
+# Menus and panels that do not scale SVG icons want a bitmap at 32×32: the
+# program's own icon is drawn at that size and rendered with the others.
 set(TALVIRA_ICON_SVG ${CMAKE_SOURCE_DIR}/resources/icons/talvira.svg)
-set(TALVIRA_ICON_PNG ${CMAKE_BINARY_DIR}/icons/32x32/${TALVIRA_APP_ID}.png)
-add_custom_command(
-  OUTPUT ${TALVIRA_ICON_PNG}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/32x32
-  COMMAND ${RSVG_CONVERT} --width=32 --height=32 --format=png
-          --output=${TALVIRA_ICON_PNG} ${TALVIRA_ICON_SVG}
-  DEPENDS ${TALVIRA_ICON_SVG}
-  COMMENT "Rendering the 32x32 program icon")
-add_custom_target(program_icon_png ALL DEPENDS ${TALVIRA_ICON_PNG})
+set(TALVIRA_ICON_PNG ${RENDERED_DIR}/icons/talvira.png)
 
 install(TARGETS talvira RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/${TALVIRA_APP_ID}.desktop
@@ -27,4 +18,5 @@ install(FILES ${TALVIRA_ICON_SVG}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${TALVIRA_APP_ID}.svg)
 install(FILES ${TALVIRA_ICON_PNG}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
+        RENAME ${TALVIRA_APP_ID}.png)

@@ -11,6 +11,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
+#include <pangomm/font.h>
 
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,21 @@ void use_program_font()
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// The chooser selects installed families only, and "Times New Roman" is
+// usually drawn by a metric-compatible face under another name: preset the
+// face that serves it.
+void preset_program_font(Gtk::FontChooserDialog& fonts)
+{
+  if (!fonts.get_font().empty())
+    return;
+  const Pango::FontDescription wanted("Times New Roman, 13px");  // the comma: "Roman" is a style word
+  if (auto served = fonts.get_pango_context()->load_font(wanted)) {
+    Pango::FontDescription face = served->describe();
+    face.set_absolute_size(wanted.get_size());
+    fonts.set_font(face.to_string());
+  }
+}
+
 Glib::RefPtr<Gdk::Monitor> primary_monitor()
 {
   auto display = Gdk::Display::get_default();
@@ -81,7 +97,8 @@ Glib::RefPtr<Gdk::Monitor> primary_monitor()
 
 std::unique_ptr<TFMain> TFMain::create()
 {
-  auto ui = Gtk::Builder::create_from_resource(ui_resource);
+  // Everything but the font dialog, which is made when first asked for.
+  auto ui = Gtk::Builder::create_from_resource(ui_resource, {"ImageListMain", "ImageIndexNavigaciy", "FMain"});
   TFMain* window = nullptr;
   ui->get_widget_derived("FMain", window);
   if (!window)
@@ -115,7 +132,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui)
     ImageListMain(icon_list(ui, "ImageListMain")),
     ImageIndexNavigaciy(icon_list(ui, "ImageIndexNavigaciy")),
     MainMenu1(part<Gtk::MenuBar>(ui, "MainMenu1")),
-    FontDialogMain(part<Gtk::FontChooserDialog>(ui, "FontDialogMain")),
+    FontDialogMain(*this, ui_resource, "FontDialogMain", preset_program_font),
     N1(part<Gtk::MenuItem>(ui, "N1")),
     MNewList(part<Gtk::MenuItem>(ui, "MNewList")),
     MDelList(part<Gtk::MenuItem>(ui, "MDelList")),
@@ -140,7 +157,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui)
   if (Gtk::IconTheme::get_default()->has_icon(program_icon_name))
     set_icon_name(program_icon_name);
   else
-    set_icon(Gdk::Pixbuf::create_from_resource(std::string(image_list::icon_folder) + "talvira.svg", 32, 32));
+    set_icon(Gdk::Pixbuf::create_from_resource(std::string(image_list::icon_folder) + "talvira.png", 32, 32));
   const struct { Gtk::MenuItem* item; int index; } menu_icons[] = {
     {MExid, 0}, {N5, 1}, {MNewList, 3}, {N2, 6}, {N3, 8}, {MOProgramme, 9}, {N4, 11},
     {MDelList, 12}, {MBack, 14}, {MForward, 15}, {MStop, 16}, {MRenew, 17},

@@ -2,6 +2,7 @@
 
 #include "browser_control/browser_control.h"
 #include "main_window/address_box.h"
+#include "main_window/deferred_dialog.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
@@ -95,7 +96,7 @@ public:
   Glib::RefPtr<Gtk::ListStore> ImageListMain;
   Glib::RefPtr<Gtk::ListStore> ImageIndexNavigaciy;
   Gtk::MenuBar* MainMenu1;
-  Gtk::FontChooserDialog* FontDialogMain;
+  DeferredDialog<Gtk::FontChooserDialog> FontDialogMain;
 
   Gtk::MenuItem* N1;
   Gtk::MenuItem* MNewList;

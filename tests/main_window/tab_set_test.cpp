@@ -59,6 +59,27 @@ TEST_F(MainWindowTest, HiddenItemsStayHiddenEvenWhenEverythingIsShown)
   EXPECT_TRUE(window->MNOpenWin->get_active());
 }
 
+// Nothing opens the font dialog; it is made from the definition when asked for.
+TEST_F(MainWindowTest, TheFontDialogIsPresetAndMadeOnlyWhenAskedFor)
+{
+  window->show_all();
+  pump_for(50ms);
+  EXPECT_FALSE(window->FontDialogMain.built());
+
+  Gtk::FontChooserDialog& fonts = *window->FontDialogMain;
+  // The face that draws "Times New Roman" here, when not that family itself.
+  const Pango::FontDescription preset = fonts.get_font_desc();
+  const std::string family = preset.get_family();
+  EXPECT_TRUE(family == "Times New Roman" || family == "Liberation Serif") << family;
+  EXPECT_EQ(preset.get_size(), 13 * PANGO_SCALE);
+  EXPECT_TRUE(preset.get_size_is_absolute());
+  EXPECT_NE(fonts.get_preview_text().raw().find("ещё"), std::string::npos) << "a Cyrillic sample";
+  EXPECT_EQ(fonts.get_transient_for(), window.get());
+  EXPECT_TRUE(fonts.get_modal());
+  EXPECT_FALSE(fonts.get_visible());
+  EXPECT_EQ(&*window->FontDialogMain, &fonts) << "made once";
+}
+
 TEST_F(MainWindowTest, IsSizedFromTheScreenAndCentredOnTheWorkArea)
 {
   // The tests' X server is 1920×1080 with no panels.
