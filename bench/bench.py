@@ -209,14 +209,16 @@ def rows_for(build):
         Row("talvira", "Тальвира", [ours], "ours", control=True),
         Row("floor", "floor (default settings)", [floor], "floor", control=True),
         Row("floor_never", "floor, acceleration never", [floor, "--never"], "floor", control=True),
-        # What the benchmark entry point does: a home page started, then replaced.
-        Row("floor_never_home", "floor, never, home page replaced", [floor, "--never", "--home-first"], "floor",
-            control=True),
+        # The engine set up as Тальвира sets it up here: what the shell's own cost is measured against.
+        Row("floor_same", "floor, never + sandbox (Тальвира's engine settings)", [floor, "--never", "--sandbox"],
+            "floor", control=True),
     ]
     tabs = [
         Row("talvira", "Тальвира", [ours], "ours", control=True),
         Row("floor", "floor, 12 views in a notebook", [floor, "--notebook"], "floor", control=True),
         Row("floor_never", "floor, notebook, acceleration never", [floor, "--notebook", "--never"],
+            "floor", control=True),
+        Row("floor_same", "floor, notebook, never + sandbox", [floor, "--notebook", "--never", "--sandbox"],
             "floor", control=True),
     ]
     skipped = {}
@@ -589,7 +591,7 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
         checks.append({"name": name, "target": target, "figure": figure, "met": ok})
         out("  %-44s %-44s %-28s %s" % (name, target, figure, verdict(ok)))
 
-    ours, never = start.get("talvira", {}), start.get("floor_never", {})
+    ours, same = start.get("talvira", {}), start.get("floor_same", {})
     r = ratio(ours.get("start_ms"), floor.get("start_ms"))
     check("start to loaded vs floor", "≤0.85×", fmt_ratio(r), None if r is None else r <= 0.85)
     peers = [row for row in start_rows if row.kind == "peer" and start[row.key]["start_ms"]]
@@ -601,23 +603,16 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
               ours["start_ms"]["median"] < best_ms)
     r = ratio(ours.get("footprint_kib"), floor.get("footprint_kib"))
     check("footprint, one tab, vs floor", "≤0.72×", fmt_ratio(r), None if r is None else r <= 0.72)
-    ours12, never12 = tabs.get("talvira", {}), tabs.get("floor_never", {})
+    ours12, same12 = tabs.get("talvira", {}), tabs.get("floor_same", {})
     r = ratio(ours12.get("tabs_footprint_kib"), floor12.get("tabs_footprint_kib"))
     check("footprint, twelve tabs, vs floor", "≤0.75×", fmt_ratio(r), None if r is None else r <= 0.75)
-    for name, a, b in (("shell cost: start time", ours.get("start_ms"), never.get("start_ms")),
-                       ("shell cost: footprint, one tab", ours.get("footprint_kib"), never.get("footprint_kib")),
-                       ("shell cost: twelve tabs time", ours12.get("tabs_ms"), never12.get("tabs_ms")),
+    for name, a, b in (("shell cost: start time", ours.get("start_ms"), same.get("start_ms")),
+                       ("shell cost: footprint, one tab", ours.get("footprint_kib"), same.get("footprint_kib")),
+                       ("shell cost: twelve tabs time", ours12.get("tabs_ms"), same12.get("tabs_ms")),
                        ("shell cost: footprint, twelve tabs", ours12.get("tabs_footprint_kib"),
-                        never12.get("tabs_footprint_kib"))):
+                        same12.get("tabs_footprint_kib"))):
         r = ratio(a, b)
-        check(name, "≤1.05× floor, acceleration never", fmt_ratio(r), None if r is None else r <= 1.05)
-    home = start.get("floor_never_home", {})
-    if home.get("start_ms") and never.get("start_ms"):
-        out("  %-44s %-44s %-28s %s" % ("(no target) home page started, then replaced", "floor, never: with ÷ without",
-                                        "time %s, footprint %s" % (
-                                            fmt_ratio(ratio(home["start_ms"], never["start_ms"])),
-                                            fmt_ratio(ratio(home.get("footprint_kib"), never.get("footprint_kib")))),
-                                        ""))
+        check(name, "≤1.05× floor, never + sandbox", fmt_ratio(r), None if r is None else r <= 1.05)
     first, second = blank["blank"], blank["blank2"]
     if first["handler_cpu_ms"]:
         check("blank tab: engine processes", "0", fmt(first["web_processes"]),
@@ -648,7 +643,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="build folder holding bench/ programs")
     parser.add_argument("--rounds", type=int, default=7)
-    parser.add_argument("--only", default="", help="comma-separated row keys (talvira,floor,floor_never,...)")
+    parser.add_argument("--only", default="", help="comma-separated row keys (talvira,floor,floor_never,floor_same,...)")
     parser.add_argument("--no-tabs", action="store_true", help="leave out the twelve-tab row")
     parser.add_argument("--no-history", action="store_true", help="leave out the history row")
     args = parser.parse_args()

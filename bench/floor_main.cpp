@@ -1,9 +1,8 @@
 // The floor: a window holding nothing but the engine's view, with the
 // engine's default settings. --notebook puts the view in a notebook so the
 // driver can add more views ("tab URL"); --never turns accelerated
-// compositing off, as Тальвира does on a software GL renderer;
-// --home-first starts a built-in home page and replaces it at once with the
-// page asked for, as Тальвира's benchmark entry point does.
+// compositing off, as Тальвира does on a software GL renderer; --sandbox
+// confines the web processes, as Тальвира does everywhere.
 #include "bench_support.h"
 
 #include <gtk/gtk.h>
@@ -17,14 +16,6 @@ namespace {
 GtkWidget* window = nullptr;
 GtkWidget* notebook = nullptr;
 WebKitSettings* settings = nullptr;
-
-void serve_home(WebKitURISchemeRequest* request, gpointer)
-{
-  static const char page[] = "<!DOCTYPE html><meta charset=\"utf-8\"><title>Домой</title><p>Домашняя страница.";
-  GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
-  webkit_uri_scheme_request_finish(request, stream, sizeof page - 1, "text/html");
-  g_object_unref(stream);
-}
 
 int count_views()
 {
@@ -67,13 +58,12 @@ int main(int argc, char** argv)
   const std::string entered = bench::monotonic_now();
   gtk_init(&argc, &argv);
   const char* url = nullptr;
-  bool home_first = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--never") == 0) {
       settings = webkit_settings_new();
       webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    } else if (std::strcmp(argv[i], "--home-first") == 0) {
-      home_first = true;
+    } else if (std::strcmp(argv[i], "--sandbox") == 0) {
+      webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
     } else if (std::strcmp(argv[i], "--notebook") == 0) {
       notebook = gtk_notebook_new();
     } else {
@@ -81,7 +71,7 @@ int main(int argc, char** argv)
     }
   }
   if (!url) {
-    g_printerr("usage: talvira-floor [--never] [--notebook] [--home-first] URL\n");
+    g_printerr("usage: talvira-floor [--never] [--sandbox] [--notebook] URL\n");
     return 2;
   }
 
@@ -97,12 +87,7 @@ int main(int argc, char** argv)
     gtk_container_add(GTK_CONTAINER(window), notebook);
     gtk_widget_show(notebook);
   }
-  WebKitWebView* first = add_view();
-  if (home_first) {
-    webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), "home", serve_home, nullptr, nullptr);
-    webkit_web_view_load_uri(first, "home:start");
-  }
-  webkit_web_view_load_uri(first, url);
+  webkit_web_view_load_uri(add_view(), url);
   // Where Тальвира's entry point reports too: window made, first load started, not yet shown.
   bench::report("ready main=" + entered + " window=" + bench::monotonic_now());
   gtk_widget_show(window);

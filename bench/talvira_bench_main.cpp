@@ -44,13 +44,12 @@ int main(int argc, char** argv)
   }
   const std::string url = argv[1];
   const std::string entered = bench::monotonic_now();
-  return run_program([&url, &entered](TFMain& window) {
-    bench::report("ready main=" + entered + " window=" + bench::monotonic_now());
-    // FormCreate has just started the home page; this load replaces it.
-    window.ComboBoxAdres->get_entry()->set_text(url);
-    UMainBrowser::WebBrowsers[0]->Navigate(url);
-    bench::watch_commands([&window](const std::string& word, const std::string& argument) {
-      on_command(window, word, argument);
-    });
-  });
+  return run_program(
+      [&entered](TFMain& window) {
+        bench::report("ready main=" + entered + " window=" + bench::monotonic_now());
+        bench::watch_commands([&window](const std::string& word, const std::string& argument) {
+          on_command(window, word, argument);
+        });
+      },
+      url);
 }

@@ -30,7 +30,7 @@ void speak_russian()
 
 }  // namespace
 
-int run_program(const std::function<void(TFMain&)>& open_first_page)
+int run_program(const std::function<void(TFMain&)>& started, const Glib::ustring& first_address)
 {
   speak_russian();
   talvira_register_resource();
@@ -47,10 +47,10 @@ int run_program(const std::function<void(TFMain&)>& open_first_page)
     app = Gtk::Application::create(argc, argv, application_id, Gio::APPLICATION_NON_UNIQUE);
     Glib::set_application_name(application_title);
     error_box::install();
-    main_window = TFMain::create();
+    main_window = TFMain::create(first_address);
     about_window = TFOPrigramme::create(*main_window);
-    if (open_first_page)
-      open_first_page(*main_window);
+    if (started)
+      started(*main_window);
     // Only windows the application holds keep it running: the main window.
     app->run(*main_window);
   } catch (...) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <glibmm/ustring.h>
+
 #include <functional>
-#include <memory>
 
 class TFMain;
 
-// Start-up, the main loop and shutdown. `open_first_page`, when given, runs
-// right after the main window is made (the benchmarks load their page
-// through it); the program itself passes nothing.
-int run_program(const std::function<void(TFMain&)>& open_first_page = {});
+// Start-up, the main loop and shutdown. `started`, when given, runs once the
+// windows are made, before the loop; `first_address`, when given, is loaded
+// in the first tab in place of the home page (the benchmarks' page). The
+// program itself passes nothing.
+int run_program(const std::function<void(TFMain&)>& started = {}, const Glib::ustring& first_address = {});

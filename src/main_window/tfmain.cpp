@@ -95,18 +95,19 @@ Glib::RefPtr<Gdk::Monitor> primary_monitor()
 
 }  // namespace
 
-std::unique_ptr<TFMain> TFMain::create()
+std::unique_ptr<TFMain> TFMain::create(const Glib::ustring& first_address)
 {
   // Everything but the font dialog, which is made when first asked for.
   auto ui = Gtk::Builder::create_from_resource(ui_resource, {"ImageListMain", "ImageIndexNavigaciy", "FMain"});
   TFMain* window = nullptr;
-  ui->get_widget_derived("FMain", window);
+  ui->get_widget_derived("FMain", window, first_address);
   if (!window)
     throw std::runtime_error("main_window.ui has no FMain");
   return std::unique_ptr<TFMain>(window);
 }
 
-TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui)
+TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
+               const Glib::ustring& first_address)
   : Gtk::Window(object),
     CoolBar1(part<Gtk::Box>(ui, "CoolBar1")),
     ToolBar2(part<Gtk::Toolbar>(ui, "ToolBar2")),
@@ -197,6 +198,8 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui)
       sigc::mem_fun(*this, &TFMain::ComboBoxAdresKeyDown), false);
   ComboBoxAdres->signal_user_choice().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresClick));
 
+  if (!first_address.empty())
+    ComboBoxAdres->get_entry()->set_text(first_address);
   FormCreate();
 }
 

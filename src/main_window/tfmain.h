@@ -32,9 +32,10 @@ public:
   static constexpr const char* ui_resource = "/org/example/talvira/main_window/main_window.ui";
 
   // Loads the window from its definition; FormCreate runs on the way.
-  static std::unique_ptr<TFMain> create();
+  // `first_address` replaces the home page in the first tab when not empty.
+  static std::unique_ptr<TFMain> create(const Glib::ustring& first_address = {});
 
-  TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui);
+  TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui, const Glib::ustring& first_address);
   ~TFMain() override;
 
   // Window creation: size, first tab, first load.

@@ -1,6 +1,7 @@
 #include "app/shell.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
+#include "support/loopback_server.h"
 #include "support/ui_helpers.h"
 
 #include <glibmm/fileutils.h>
@@ -80,6 +81,34 @@ TEST(Shell, ExitEndsTheProgramWithStatusZeroWhileOtherWindowsAreOpen)
   ASSERT_NE(other, nullptr);
   EXPECT_TRUE(other->get_visible());
   delete other;
+}
+
+// The benchmarks' start-up: their page is the first tab's only load.
+TEST(Shell, AFirstAddressReplacesTheHomePageInTheFirstTab)
+{
+  LoopbackServer server;
+  server.add_page("/first.html", html_page("Первая"));
+  const std::string first = server.url("/first.html");
+  std::string loaded, shown;
+  int tabs = 0, waited = 0;
+  const int status = run_program(
+      [&](TFMain& window) {
+        Glib::signal_timeout().connect([&] {
+          if (UMainBrowser::WebBrowsers[0]->LocationName() != "Первая" && ++waited < 500)
+            return true;
+          loaded = UMainBrowser::WebBrowsers[0]->LocationURL();
+          shown = window.ComboBoxAdres->get_entry_text();
+          tabs = UMainBrowser::TabsCreated;
+          window.MExidClick();
+          return false;
+        }, 20);
+      },
+      first);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(loaded, first);
+  EXPECT_EQ(shown, first);
+  EXPECT_EQ(tabs, 1);
+  EXPECT_EQ(server.hits("/first.html"), 1);
 }
 
 TEST(Shell, AFailingStartUpIsShownAndTheProgramStillReturnsZero)
