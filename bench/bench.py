@@ -210,7 +210,7 @@ def rows_for(build):
         Row("floor", "floor (default settings)", [floor], "floor", control=True),
         Row("floor_never", "floor, acceleration never", [floor, "--never"], "floor", control=True),
         # The engine set up as Тальвира sets it up here: what the shell's own cost is measured against.
-        Row("floor_same", "floor, never + sandbox (Тальвира's engine settings)", [floor, "--never", "--sandbox"],
+        Row("floor_same", "floor, never + sandbox", [floor, "--never", "--sandbox"],
             "floor", control=True),
     ]
     tabs = [
