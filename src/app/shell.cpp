@@ -2,6 +2,7 @@
 
 #include "about/tfoprigramme.h"
 #include "app/error_box.h"
+#include "browser_control/browser_control.h"
 #include "main_window/tfmain.h"
 
 #include <glibmm/miscutils.h>
@@ -47,6 +48,7 @@ int run_program(const std::function<void(TFMain&)>& started, const Glib::ustring
     app = Gtk::Application::create(argc, argv, application_id, Gio::APPLICATION_NON_UNIQUE);
     Glib::set_application_name(application_title);
     error_box::install();
+    BrowserControl::start_engine();
     main_window = TFMain::create(first_address);
     about_window = TFOPrigramme::create(*main_window);
     if (started)

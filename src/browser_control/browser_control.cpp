@@ -1,5 +1,6 @@
 #include "browser_control/browser_control.h"
 
+#include "browser_control/engine.h"
 #include "browser_control/webkit_browser_control.h"
 
 BrowserControl::BrowserControl() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {}
@@ -28,4 +29,10 @@ BrowserControl::Maker BrowserControl::replace_maker(Maker maker)
 {
   std::swap(current_maker(), maker);
   return maker;
+}
+
+void BrowserControl::start_engine()
+{
+  if (!current_maker())
+    engine::prepare_view();
 }

@@ -23,6 +23,10 @@ public:
   using Maker = std::function<BrowserControl*()>;
   static Maker replace_maker(Maker maker);
 
+  // Starts the engine ahead of the first control, so that its helper
+  // processes come up while the window is still being built.
+  static void start_engine();
+
   ~BrowserControl() override;
 
   // Starts loading what the user typed; see interpret_address() for how

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -39,24 +40,6 @@ void serve_start_page(WebKitURISchemeRequest* request, gpointer)
   g_object_unref(stream);
 }
 
-bool has_gpu_render_node()
-{
-  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-  if (!dir)
-    return false;
-  bool found = false;
-  while (const char* name = g_dir_read_name(dir))
-    found = found || g_str_has_prefix(name, "renderD");
-  g_dir_close(dir);
-  return found;
-}
-
-bool software_gl_forced()
-{
-  const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-  return forced && *forced && std::strcmp(forced, "0") != 0;
-}
-
 WebKitWebContext* make_context()
 {
   const std::string data = user_folder(g_get_user_data_dir());
@@ -81,16 +64,42 @@ WebKitWebContext* make_context()
 WebKitSettings* make_settings()
 {
   WebKitSettings* s = webkit_settings_new();
-  if (!use_accelerated_compositing(has_gpu_render_node(), software_gl_forced()))
+  if (!use_accelerated_compositing(probe_graphics()))
     webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return s;
 }
 
+WebKitWebView* make_view()
+{
+  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings",
+                                      settings(), nullptr));
+}
+
+// Made ahead of the first view, only to start the engine's processes.
+WebKitWebView* warm_view = nullptr;
+
 }  // namespace
 
-bool use_accelerated_compositing(bool has_gpu_render_node, bool software_gl_forced)
+Graphics probe_graphics(const std::string& dri_folder, const char* software_gl)
 {
-  return has_gpu_render_node && !software_gl_forced;
+  Graphics found;
+  if (GDir* dir = g_dir_open(dri_folder.c_str(), 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir))
+      found.gpu_render_node = found.gpu_render_node || g_str_has_prefix(name, "renderD");
+    g_dir_close(dir);
+  }
+  found.software_gl_forced = software_gl && *software_gl && std::strcmp(software_gl, "0") != 0;
+  return found;
+}
+
+Graphics probe_graphics()
+{
+  return probe_graphics("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE"));
+}
+
+bool use_accelerated_compositing(const Graphics& graphics)
+{
+  return graphics.gpu_render_node && !graphics.software_gl_forced;
 }
 
 WebKitWebContext* context()
@@ -107,8 +116,22 @@ WebKitSettings* settings()
 
 WebKitWebView* new_view()
 {
-  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings",
-                                      settings(), nullptr));
+  // The first view shares the warm-up view's process and starts a history of its own.
+  if (WebKitWebView* warm = std::exchange(warm_view, nullptr)) {
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(warm));
+    g_object_unref(warm);
+    return view;
+  }
+  return make_view();
+}
+
+void prepare_view()
+{
+  if (warm_view)
+    return;
+  // A view starts its web process on its first load; a blank one costs little.
+  warm_view = WEBKIT_WEB_VIEW(g_object_ref_sink(make_view()));
+  webkit_web_view_load_uri(warm_view, "about:blank");
 }
 
 }  // namespace engine

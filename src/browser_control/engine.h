@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 // The one engine set-up the whole program shares: a web context whose data
 // and cache live in the program's own folders, cookies kept between runs,
 // the web-process sandbox, the built-in start page, and one settings object
@@ -15,8 +17,23 @@ WebKitSettings* settings();
 // widgets.
 WebKitWebView* new_view();
 
-// Accelerated compositing pays off on a real GPU; on a software GL renderer
-// it costs time and memory for nothing.
-bool use_accelerated_compositing(bool has_gpu_render_node, bool software_gl_forced);
+// Starts the engine's processes now, ahead of the first view, which
+// new_view() then makes on the process already running.
+void prepare_view();
+
+// What the machine offers for drawing pages.
+struct Graphics {
+  bool gpu_render_node = false;     // a renderD* node: a GPU the GL driver can draw on
+  bool software_gl_forced = false;  // LIBGL_ALWAYS_SOFTWARE set to anything but 0
+};
+
+// Looks in `dri_folder` for render nodes; `software_gl` is the value of
+// LIBGL_ALWAYS_SOFTWARE, or null.
+Graphics probe_graphics(const std::string& dri_folder, const char* software_gl);
+Graphics probe_graphics();  // this machine: /dev/dri and the environment
+
+// Accelerated compositing pays off on a real GPU (WebGL, smooth scrolling);
+// on a software GL renderer it costs time, CPU and memory for nothing.
+bool use_accelerated_compositing(const Graphics& graphics);
 
 }  // namespace engine

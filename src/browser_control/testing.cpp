@@ -132,7 +132,7 @@ std::vector<pid_t> web_processes_with_thread(const std::string& thread_name)
     GDir* tasks = g_dir_open((base + "/task").c_str(), 0, nullptr);
     if (!tasks)
       continue;
-    bool has = false;
+    bool has = thread_name.empty();
     while (const char* task = g_dir_read_name(tasks))
       has = has || read_first_line(base + "/task/" + task + "/comm") == thread_name;
     g_dir_close(tasks);

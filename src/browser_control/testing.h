@@ -22,7 +22,8 @@ std::string run_script(WebKitWebView* view, const std::string& script);
 // hand would.
 void click_at(WebKitWebView* view, int x, int y, unsigned button);
 
-// Web processes of this program that run a thread named `thread_name`.
-std::vector<pid_t> web_processes_with_thread(const std::string& thread_name);
+// Web processes of this program; with a `thread_name`, only those that run a
+// thread of that name.
+std::vector<pid_t> web_processes_with_thread(const std::string& thread_name = {});
 
 }  // namespace browser_testing

@@ -1,4 +1,5 @@
 #include "browser_control/browser_control.h"
+#include "browser_control/testing.h"
 
 #include "support/loopback_server.h"
 #include "support/ui_helpers.h"
@@ -12,6 +13,34 @@
 #include <vector>
 
 namespace {
+
+// Before any other test of this program made a view: the engine started
+// ahead of the window has its web process up before there is any control,
+// and the first control's page is drawn by that same process.
+TEST(StartEngine, TheFirstControlUsesTheProcessStartedAhead)
+{
+  ASSERT_TRUE(browser_testing::web_processes_with_thread().empty());
+  BrowserControl::start_engine();
+  ASSERT_TRUE(pump_until([] { return !browser_testing::web_processes_with_thread().empty(); }))
+      << "no web process started ahead";
+  const auto ahead = browser_testing::web_processes_with_thread();
+
+  LoopbackServer server;
+  server.add_page("/first.html", html_page("Первая"));
+  Gtk::Window window;
+  BrowserControl* control = BrowserControl::create("WebBrowserAhead1");
+  window.add(*control);
+  window.show_all();
+  int finished = 0;
+  control->signal_progress_change().connect([&](BrowserControl&, int p, int max) { finished += p >= max; });
+  control->Navigate(server.url("/first.html"));
+  ASSERT_TRUE(pump_until([&] { return finished > 0; }));
+  pump_for(300ms);
+  EXPECT_EQ(finished, 1) << "one load, one final event";
+  EXPECT_EQ(control->LocationName(), "Первая");
+  EXPECT_EQ(browser_testing::web_processes_with_thread(), ahead);
+  EXPECT_FALSE(webkit_web_view_can_go_back(browser_testing::view_of(*control))) << "nothing before the first page";
+}
 
 // One control in a window of its own, with every progress event it raised.
 class BrowserControlTest : public testing::Test {
