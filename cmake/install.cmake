@@ -5,9 +5,20 @@ include(GNUInstallDirs)
 
 set(TALVIRA_APP_ID org.example.Talvira)
 # Menus and panels that do not scale SVG icons want a bitmap at 32×32: the
-# program's own icon is drawn at that size and rendered with the others.
+# program's own icon is drawn at that size and rendered with the others. The
+# window asks the theme for 48×48 as well; a bitmap there keeps it from
+# loading the SVG renderer at start.
 set(TALVIRA_ICON_SVG ${CMAKE_SOURCE_DIR}/resources/icons/talvira.svg)
 set(TALVIRA_ICON_PNG ${RENDERED_DIR}/icons/talvira.png)
+set(TALVIRA_ICON_PNG48 ${CMAKE_BINARY_DIR}/icons/48x48/${TALVIRA_APP_ID}.png)
+add_custom_command(
+  OUTPUT ${TALVIRA_ICON_PNG48}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/48x48
+  COMMAND ${RSVG_CONVERT} --width=48 --height=48 --format=png
+          --output=${TALVIRA_ICON_PNG48} ${TALVIRA_ICON_SVG}
+  DEPENDS ${TALVIRA_ICON_SVG}
+  COMMENT "Rendering the 48x48 program icon")
+add_custom_target(program_icon_png ALL DEPENDS ${TALVIRA_ICON_PNG48})
 
 install(TARGETS talvira RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/${TALVIRA_APP_ID}.desktop
@@ -20,3 +31,5 @@ install(FILES ${TALVIRA_ICON_SVG}
 install(FILES ${TALVIRA_ICON_PNG}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
         RENAME ${TALVIRA_APP_ID}.png)
+install(FILES ${TALVIRA_ICON_PNG48}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)

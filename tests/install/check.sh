@@ -64,6 +64,9 @@ icons)
   done
   [ $found -ge 1 ] || fail "no PNG icon installed"
   [ -f "$apps/32x32/apps/$id.png" ] || fail "no 32x32 icon"
+  # The window asks the theme for 48×48 too; without a bitmap there it would
+  # load the SVG renderer at every start.
+  [ -f "$apps/48x48/apps/$id.png" ] || fail "no 48x48 icon"
   svg=$apps/scalable/apps/$id.svg
   cmp -s "$svg" "$src/resources/icons/talvira.svg" || fail "the scalable icon is not the program icon"
   rsvg-convert --width=32 --height=32 --output="$tmp/render.png" "$svg" || fail "$svg does not render"
