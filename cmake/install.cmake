@@ -11,13 +11,7 @@ set(TALVIRA_APP_ID org.example.Talvira)
 set(TALVIRA_ICON_SVG ${CMAKE_SOURCE_DIR}/resources/icons/talvira.svg)
 set(TALVIRA_ICON_PNG ${RENDERED_DIR}/icons/talvira.png)
 set(TALVIRA_ICON_PNG48 ${CMAKE_BINARY_DIR}/icons/48x48/${TALVIRA_APP_ID}.png)
-add_custom_command(
-  OUTPUT ${TALVIRA_ICON_PNG48}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/48x48
-  COMMAND ${RSVG_CONVERT} --width=48 --height=48 --format=png
-          --output=${TALVIRA_ICON_PNG48} ${TALVIRA_ICON_SVG}
-  DEPENDS ${TALVIRA_ICON_SVG}
-  COMMENT "Rendering the 48x48 program icon")
+render_bitmap(${TALVIRA_ICON_SVG} ${TALVIRA_ICON_PNG48} 48)
 add_custom_target(program_icon_png ALL DEPENDS ${TALVIRA_ICON_PNG48})
 
 install(TARGETS talvira RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
