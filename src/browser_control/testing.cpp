@@ -83,6 +83,22 @@ std::string run_script(WebKitWebView* view, const std::string& script)
   return wait.result;
 }
 
+namespace {
+
+// Motion and button events carry the same placement fields.
+template <class Event>
+void place(Event& event, GdkWindow* window, int x, int y, int ox, int oy)
+{
+  event.window = GDK_WINDOW(g_object_ref(window));
+  event.time = GDK_CURRENT_TIME;
+  event.x = x;
+  event.y = y;
+  event.x_root = ox + x;
+  event.y_root = oy + y;
+}
+
+}  // namespace
+
 void click_at(WebKitWebView* view, int x, int y, unsigned button)
 {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
@@ -90,23 +106,13 @@ void click_at(WebKitWebView* view, int x, int y, unsigned button)
   int ox = 0, oy = 0;
   gdk_window_get_origin(window, &ox, &oy);
   GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
-  motion->motion.window = GDK_WINDOW(g_object_ref(window));
-  motion->motion.time = GDK_CURRENT_TIME;
-  motion->motion.x = x;
-  motion->motion.y = y;
-  motion->motion.x_root = ox + x;
-  motion->motion.y_root = oy + y;
+  place(motion->motion, window, x, y, ox, oy);
   gdk_event_set_device(motion, pointer);
   gtk_main_do_event(motion);
   gdk_event_free(motion);
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(window));
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.x_root = ox + x;
-    event->button.y_root = oy + y;
+    place(event->button, window, x, y, ox, oy);
     event->button.button = button;
     if (type == GDK_BUTTON_RELEASE)
       event->button.state = button == 2 ? GDK_BUTTON2_MASK : button == 3 ? GDK_BUTTON3_MASK : GDK_BUTTON1_MASK;

@@ -1,6 +1,7 @@
 #include "browser_control/browser_control.h"
 #include "browser_control/testing.h"
 
+#include "support/control_window.h"
 #include "support/loopback_server.h"
 #include "support/ui_helpers.h"
 
@@ -243,10 +244,8 @@ TEST_F(BrowserControlTest, APageWhoseScriptNeverEndsHangsOnlyItself)
   Glib::signal_timeout().connect_once([&] { tick = true; }, 50);
   EXPECT_TRUE(pump_until([&] { return tick; }, 2s)) << "the program's own loop is stuck";
 
-  auto* other = BrowserControl::create("WebBrowserOther");
-  Gtk::Window other_window;
-  other_window.add(*other);
-  other_window.show_all();
+  ControlWindow second;
+  BrowserControl* other = second.control;
   server.add_page("/other", html_page("Другая вкладка"));
   bool done = false;
   other->signal_progress_change().connect([&](BrowserControl&, int p, int max) { done = done || p >= max; });

@@ -362,10 +362,8 @@ TEST_F(DutiesTest, ABadCertificateWarnsAndOnlyASecondClickGoesOn)
   EXPECT_EQ(control->LocationURL(), address);
 
   // Remembered for this host and certificate: another tab goes straight in.
-  auto* other = BrowserControl::create("WebBrowserOther");
-  Gtk::Window other_window;
-  other_window.add(*other);
-  other_window.show_all();
+  ControlWindow second;
+  BrowserControl* other = second.control;
   other->Navigate(address);
   EXPECT_TRUE(pump_until([&] { return other->LocationName() == "Защищённая страница"; }));
 }

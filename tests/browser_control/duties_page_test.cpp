@@ -25,10 +25,8 @@ TEST_F(DutiesTest, AKilledWebProcessShowsTheCrashPageAndReloadBringsThePageBack)
 {
   server.add_page("/victim", page_with_worker("Страница-жертва"));
   server.add_page("/bystander", html_page("Соседняя вкладка"));
-  auto* other = BrowserControl::create("WebBrowserOther");
-  Gtk::Window other_window;
-  other_window.add(*other);
-  other_window.show_all();
+  ControlWindow second;
+  BrowserControl* other = second.control;
   other->Navigate(server.url("/bystander"));
   ASSERT_TRUE(pump_until([&] { return other->LocationName() == "Соседняя вкладка"; }));
 
@@ -116,16 +114,21 @@ TEST_F(DutiesTest, AScriptPopupWithoutAGestureIsBlockedAndReported)
     gtk_widget_destroy(GTK_WIDGET(w->gobj()));
 }
 
-TEST_F(DutiesTest, AMiddleClickOnALinkAsksForANewWindow)
+// "/links": one link to "/target" («Цель») that covers the view's top left
+// 400×300 pixels, where the tests click.
+void serve_link_page(LoopbackServer& server)
 {
   server.add_page("/links", html_page("Ссылки", "<a id='l' href='/target' style='display:block; "
                                                "position:absolute; left:0; top:0; width:400px; "
                                                "height:300px'>ссылка</a>"));
   server.add_page("/target", html_page("Цель"));
-  auto* other = BrowserControl::create("WebBrowserOther");
-  Gtk::Window other_window;
-  other_window.add(*other);
-  other_window.show_all();
+}
+
+TEST_F(DutiesTest, AMiddleClickOnALinkAsksForANewWindow)
+{
+  serve_link_page(server);
+  ControlWindow second;
+  BrowserControl* other = second.control;
   int requests = 0;
   control->signal_new_window2().connect([&](BrowserControl&, BrowserControl::Dispatch& target, bool&) {
     ++requests;
@@ -160,14 +163,9 @@ GtkWidget* find_menu_item(GtkWidget* root, const std::string& label)
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 TEST_F(DutiesTest, TheContextMenuOpensALinkInANewWindowInRussian)
 {
-  server.add_page("/links", html_page("Ссылки", "<a id='l' href='/target' style='display:block; "
-                                               "position:absolute; left:0; top:0; width:400px; "
-                                               "height:300px'>ссылка</a>"));
-  server.add_page("/target", html_page("Цель"));
-  auto* other = BrowserControl::create("WebBrowserOther");
-  Gtk::Window other_window;
-  other_window.add(*other);
-  other_window.show_all();
+  serve_link_page(server);
+  ControlWindow second;
+  BrowserControl* other = second.control;
   control->signal_new_window2().connect(
       [&](BrowserControl&, BrowserControl::Dispatch& target, bool&) { target = other->automation_object(); });
   load(server.url("/links"));
