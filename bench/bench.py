@@ -480,6 +480,21 @@ def verdict(ok):
     return "" if ok is None else ("met" if ok else "MISSED")
 
 
+def figure_table(out, time_heading, label_width, rows, figures, results, floor, keys):
+    """One row per browser: time, PSS, footprint (each with its ratio to the floor) and tree CPU."""
+    time, pss, footprint, cpu = keys
+    line = "%-" + str(label_width) + "s %-22s %-7s %-22s %-7s %-22s %-7s %s"
+    out(line % ("", time_heading, "×", "PSS, MiB", "×", "footprint, MiB", "×", "tree CPU, ms"))
+    for row in rows:
+        s = figures[row.key]
+        errors = [r["error"] for r in results[row.key] if "error" in r]
+        out((line + "%s") % (
+            row.label, fmt(s[time]), fmt_ratio(ratio(s[time], floor.get(time))),
+            fmt(s[pss], MIB), fmt_ratio(ratio(s[pss], floor.get(pss))),
+            fmt(s[footprint], MIB), fmt_ratio(ratio(s[footprint], floor.get(footprint))),
+            fmt(s[cpu]), ("  errors: " + "; ".join(errors)) if errors else ""))
+
+
 def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta):
     figures = {"meta": meta, "targets": TARGETS, "skipped": skipped, "start": {}, "tabs": {}, "ours": {}}
     lines = []
@@ -491,25 +506,17 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
     out("Figures: median [min–max]; × = ratio of medians to the default-settings floor of this run.")
     out("")
 
-    start = {row.key: {k: collect(start_results[row.key], k) for k in ("start_ms", "pss_kib", "footprint_kib", "cpu_ms")}
-             for row in start_rows}
-    tabs = {row.key: {k: collect(tab_results[row.key], k)
-                      for k in ("tabs_ms", "tabs_pss_kib", "tabs_footprint_kib", "tabs_cpu_ms")}
-            for row in tab_rows}
+    # Time, PSS, footprint and tree CPU of each kind of run.
+    start_keys = ("start_ms", "pss_kib", "footprint_kib", "cpu_ms")
+    tab_keys = ("tabs_ms", "tabs_pss_kib", "tabs_footprint_kib", "tabs_cpu_ms")
+    start = {row.key: {k: collect(start_results[row.key], k) for k in start_keys} for row in start_rows}
+    tabs = {row.key: {k: collect(tab_results[row.key], k) for k in tab_keys} for row in tab_rows}
     floor, floor12 = start.get("floor", {}), tabs.get("floor", {})
 
     out("1-2. Start to loaded, and memory 2 s after (whole process tree)")
-    out("%-36s %-22s %-7s %-22s %-7s %-22s %-7s %s" % ("", "start to loaded, ms", "×", "PSS, MiB", "×",
-                                                       "footprint, MiB", "×", "tree CPU, ms"))
+    figure_table(out, "start to loaded, ms", 36, start_rows, start, start_results, floor, start_keys)
     for row in start_rows:
-        s = start[row.key]
-        errors = [r["error"] for r in start_results[row.key] if "error" in r]
-        out("%-36s %-22s %-7s %-22s %-7s %-22s %-7s %s%s" % (
-            row.label, fmt(s["start_ms"]), fmt_ratio(ratio(s["start_ms"], floor.get("start_ms"))),
-            fmt(s["pss_kib"], MIB), fmt_ratio(ratio(s["pss_kib"], floor.get("pss_kib"))),
-            fmt(s["footprint_kib"], MIB), fmt_ratio(ratio(s["footprint_kib"], floor.get("footprint_kib"))),
-            fmt(s["cpu_ms"]), ("  errors: " + "; ".join(errors)) if errors else ""))
-        figures["start"][row.key] = dict(s, label=row.label, raw=start_results[row.key])
+        figures["start"][row.key] = dict(start[row.key], label=row.label, raw=start_results[row.key])
     split = [(row.label, collect(start_results[row.key], "exec_to_main_ms"),
               collect(start_results[row.key], "main_to_window_ms")) for row in start_rows]
     for label, to_main, to_window in split:
@@ -518,18 +525,9 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
     out("")
 
     out("3. Twelve tabs: time to the twelfth beacon, memory 2 s after")
-    out("%-48s %-22s %-7s %-22s %-7s %-22s %-7s %s" % ("", "12 tabs loaded, ms", "×", "PSS, MiB", "×",
-                                                       "footprint, MiB", "×", "tree CPU, ms"))
+    figure_table(out, "12 tabs loaded, ms", 48, tab_rows, tabs, tab_results, floor12, tab_keys)
     for row in tab_rows:
-        s = tabs[row.key]
-        errors = [r["error"] for r in tab_results[row.key] if "error" in r]
-        out("%-48s %-22s %-7s %-22s %-7s %-22s %-7s %s%s" % (
-            row.label, fmt(s["tabs_ms"]), fmt_ratio(ratio(s["tabs_ms"], floor12.get("tabs_ms"))),
-            fmt(s["tabs_pss_kib"], MIB), fmt_ratio(ratio(s["tabs_pss_kib"], floor12.get("tabs_pss_kib"))),
-            fmt(s["tabs_footprint_kib"], MIB),
-            fmt_ratio(ratio(s["tabs_footprint_kib"], floor12.get("tabs_footprint_kib"))),
-            fmt(s["tabs_cpu_ms"]), ("  errors: " + "; ".join(errors)) if errors else ""))
-        figures["tabs"][row.key] = dict(s, label=row.label, raw=tab_results[row.key])
+        figures["tabs"][row.key] = dict(tabs[row.key], label=row.label, raw=tab_results[row.key])
     if "surf" in start and "surf" not in tabs:
         out("  (surf has no tabs: no twelve-tab figure)")
     out("")
