@@ -71,13 +71,12 @@ void use_program_font()
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// The chooser selects installed families only, and "Times New Roman" is
-// usually drawn by a metric-compatible face under another name: preset the
-// face that serves it.
+// The font dialog is preset to the program's font, Times New Roman at 13 px.
+// The chooser selects installed families only, and that name is usually
+// drawn by a metric-compatible face under another name: preset the face that
+// serves it.
 void preset_program_font(Gtk::FontChooserDialog& fonts)
 {
-  if (!fonts.get_font().empty())
-    return;
   const Pango::FontDescription wanted("Times New Roman, 13px");  // the comma: "Roman" is a style word
   if (auto served = fonts.get_pango_context()->load_font(wanted)) {
     Pango::FontDescription face = served->describe();
