@@ -4,6 +4,8 @@
 
 #include <gio/gio.h>
 
+#include <sys/random.h>
+
 #include <stdexcept>
 
 namespace error_pages {
@@ -15,8 +17,36 @@ constexpr const char* state_key = "talvira-error-page";
 struct State {
   bool expecting = false;  // our page is on its way in
   bool showing = false;
+  // Each shown page's buttons carry a secret of their own, so no other page
+  // can name an action it did not see.
+  std::string token;
   Actions actions;
 };
+
+std::string new_token()
+{
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0)
+      throw std::runtime_error("no random numbers for a page token");
+    got += static_cast<size_t>(n);
+  }
+  static const char hex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += hex[b >> 4];
+    token += hex[b & 15];
+  }
+  return token;
+}
+
+void forget_actions(State& state)
+{
+  state.actions.clear();
+  state.token.clear();
+}
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 {
@@ -26,7 +56,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
   state->showing = state->expecting;
   state->expecting = false;
   if (!state->showing)
-    state->actions.clear();
+    forget_actions(*state);
 }
 
 State& state_of(WebKitWebView* view)
@@ -92,24 +122,40 @@ void show(WebKitWebView* view, Page page, const std::string& address, const Fiel
   state.expecting = true;
   state.showing = false;
   state.actions = std::move(actions);
+  state.token = new_token();
   Fields all = fields;
   all.emplace("address", address);
+  all["token"] = state.token;
   const std::string html = render(page, all);
   webkit_web_view_load_alternate_html(view, html.c_str(), address.c_str(), nullptr);
 }
 
-bool take_action(WebKitWebView* view, const std::string& uri, bool user_gesture)
+bool take_action(WebKitWebView* view, WebKitNavigationAction* navigation)
 {
+  const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
+  const std::string uri = raw ? raw : "";
   if (uri.rfind(action_prefix, 0) != 0)
     return false;
   State& state = state_of(view);
-  if (!state.showing || !user_gesture)
+  // Only the user's own click on a button of the page on show: a script, a
+  // redirect or another window steering this one gets nothing.
+  const bool clicked = webkit_navigation_action_get_navigation_type(navigation) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                       webkit_navigation_action_is_user_gesture(navigation) &&
+                       !webkit_navigation_action_is_redirect(navigation) &&
+                       webkit_navigation_action_get_mouse_button(navigation) != GDK_BUTTON_MIDDLE;
+  if (!state.showing || !clicked || state.token.empty())
     return true;
-  const auto it = state.actions.find(uri.substr(std::string(action_prefix).size()));
+  const std::string rest = uri.substr(std::string(action_prefix).size());
+  const size_t slash = rest.find('/');
+  if (slash == std::string::npos || rest.compare(slash + 1, std::string::npos, state.token) != 0)
+    return true;
+  const auto it = state.actions.find(rest.substr(0, slash));
   if (it == state.actions.end())
     return true;
-  // The action usually loads something else, which clears the actions.
+  // Once: the action usually loads something else, and a second click must
+  // not run it twice meanwhile.
   const std::function<void()> action = it->second;
+  forget_actions(state);
   action();
   return true;
 }

@@ -9,7 +9,8 @@
 // The Russian pages the control shows in place of a page that could not be
 // shown: a failed load, a certificate warning, a crashed web process. The
 // address stays the one that failed, and the page's buttons are links to
-// "talvira:do/<action>" that only work while that page is up.
+// "talvira:do/<action>/<token>" that work only when clicked on that page
+// while it is up, with the token it was shown with.
 namespace error_pages {
 
 enum class Page { load_error, certificate_warning, crashed };
@@ -22,10 +23,10 @@ using Actions = std::map<std::string, std::function<void()>>;
 void show(WebKitWebView* view, Page page, const std::string& address, const Fields& fields,
           Actions actions);
 
-// Runs the action a navigation to `uri` asks for, if `uri` is one and the page
-// that offers it is showing. True when `uri` was an action address at all:
-// such a navigation never goes on.
-bool take_action(WebKitWebView* view, const std::string& uri, bool user_gesture);
+// Runs the action `navigation` asks for, if it is the user's click on a
+// button of the page showing in `view`. True when its address was an action
+// address at all: such a navigation never goes on.
+bool take_action(WebKitWebView* view, WebKitNavigationAction* navigation);
 
 // Whether one of these pages is what the view shows now.
 bool showing(WebKitWebView* view);

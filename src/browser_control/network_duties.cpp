@@ -243,7 +243,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   const char* raw = webkit_uri_request_get_uri(request);
   const std::string uri = raw ? raw : "";
 
-  if (error_pages::take_action(view, uri, webkit_navigation_action_is_user_gesture(action))) {
+  if (error_pages::take_action(view, action)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }

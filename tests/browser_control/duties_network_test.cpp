@@ -302,13 +302,14 @@ public:
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     soup_server_add_handler(
         server_, nullptr,
-        [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+        [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer self) {
+          ++static_cast<SelfSignedServer*>(self)->hits_;
           const std::string page = html_page("Защищённая страница");
           soup_server_message_set_status(msg, 200, nullptr);
           soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(),
                                            page.size());
         },
-        nullptr, nullptr);
+        this, nullptr);
   }
   ~SelfSignedServer()
   {
@@ -320,6 +321,8 @@ public:
   {
     return "https://127.0.0.1:" + std::to_string(port_) + path;
   }
+  // Requests that got past the handshake.
+  int hits() const { return hits_; }
 
 private:
   static void run(const std::string& command)
@@ -340,6 +343,7 @@ private:
   std::string folder_;
   SoupServer* server_ = nullptr;
   int port_ = 0;
+  int hits_ = 0;
 };
 
 TEST_F(DutiesTest, ABadCertificateWarnsAndOnlyASecondClickGoesOn)
@@ -366,6 +370,45 @@ TEST_F(DutiesTest, ABadCertificateWarnsAndOnlyASecondClickGoesOn)
   BrowserControl* other = second.control;
   other->Navigate(address);
   EXPECT_TRUE(pump_until([&] { return other->LocationName() == "Защищённая страница"; }));
+}
+
+// Another page opens the bad site in a window of its own and then steers
+// that window to the warning's button address in every way a page can.
+TEST_F(DutiesTest, NoOtherPageCanGoOnPastACertificateWarning)
+{
+  SelfSignedServer tls;
+  server.add_page("/steer", html_page("Рулевой", R"(<script>
+    function steer(bad) {
+      const w = window.open(bad, 'victim');
+      const go = [
+        () => { w.location = 'talvira:do/proceed'; },
+        () => { window.open('talvira:do/proceed', 'victim'); },
+        () => { const a = document.createElement('a'); a.href = 'talvira:do/proceed/0'; a.target = 'victim';
+                document.body.appendChild(a); a.click(); },
+        () => { try { w.document.getElementById('proceed').click(); } catch (e) {} },
+        () => { document.title = 'done'; },
+      ];
+      go.forEach((step, i) => setTimeout(step, 800 + 100 * i));
+    }</script>)"));
+  ControlWindow second;
+  BrowserControl* victim = second.control;
+  control->signal_new_window2().connect(
+      [&](BrowserControl&, BrowserControl::Dispatch& target, bool&) { target = victim->automation_object(); });
+  load(server.url("/steer"));
+
+  script("steer('" + tls.url("/") + "'); 1");
+  ASSERT_TRUE(pump_until([&] { return victim->LocationName() == "Соединение не защищено"; }))
+      << victim->LocationName() << " " << victim->LocationURL() << " " << tls.hits();
+  ASSERT_TRUE(wait_for_title("done"));
+  pump_for(1500ms);
+  EXPECT_EQ(tls.hits(), 0) << "the bad site was reached";
+  EXPECT_EQ(victim->LocationName(), "Соединение не защищено");
+
+  // The user's own click there still goes on.
+  WebKitWebView* shown = browser_testing::view_of(*victim);
+  browser_testing::run_script(shown, "document.getElementById('proceed').click(); 1");
+  ASSERT_TRUE(pump_until([&] { return victim->LocationName() == "Защищённая страница"; }));
+  EXPECT_EQ(tls.hits(), 1);
 }
 
 }  // namespace
