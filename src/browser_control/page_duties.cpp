@@ -48,7 +48,11 @@ struct State {
   WebKitWebView* view;
   guint unresponsive_timer = 0;
   Gtk::MessageDialog* question = nullptr;
+  int waits_for_user = 0;
   gint64 last_input_us = 0;
+  // Inputs counted, and the count when each grant was last used.
+  unsigned inputs = 0;
+  unsigned spent[2] = {0, 0};
   bool fullscreen = false;
   sigc::signal<void> popup_blocked;
   sigc::signal<void, bool> fullscreen_changed;
@@ -115,14 +119,14 @@ gboolean unresponsive_timeout_cb(gpointer data)
 {
   auto* state = static_cast<State*>(data);
   state->unresponsive_timer = 0;
-  if (!webkit_web_view_get_is_web_process_responsive(state->view))
+  if (!webkit_web_view_get_is_web_process_responsive(state->view) && state->waits_for_user == 0)
     ask_about_unresponsive(*state);
   return G_SOURCE_REMOVE;
 }
 
 void start_unresponsive_timer(State& state)
 {
-  if (!state.unresponsive_timer)
+  if (!state.unresponsive_timer && state.waits_for_user == 0)
     state.unresponsive_timer = g_timeout_add_seconds(unresponsive_seconds, unresponsive_timeout_cb, &state);
 }
 
@@ -168,19 +172,47 @@ void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data)
 
 // --- printing only on the user's word
 
+void count_input(State& state)
+{
+  state.last_input_us = g_get_monotonic_time();
+  ++state.inputs;
+}
+
 gboolean on_user_input(GtkWidget*, GdkEvent*, gpointer data)
 {
-  static_cast<State*>(data)->last_input_us = g_get_monotonic_time();
+  count_input(*static_cast<State*>(data));
   return FALSE;
 }
 
-gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data)
+bool recent_input(const State& state)
 {
-  auto* state = static_cast<State*>(data);
-  const bool gesture =
-      state->last_input_us && g_get_monotonic_time() - state->last_input_us < gesture_lifetime_us;
+  return state.last_input_us && g_get_monotonic_time() - state.last_input_us < gesture_lifetime_us;
+}
+
+// Ends a wait for the user when `thing` (a print operation, a file chooser
+// request) is done with.
+void wait_for_user_until_gone(WebKitWebView* view, gpointer thing)
+{
+  wait_for_user(view);
+  g_object_weak_ref(G_OBJECT(thing), [](gpointer v, GObject*) {
+    user_answered(static_cast<WebKitWebView*>(v));
+    g_object_unref(v);
+  }, g_object_ref(view));
+}
+
+gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer data)
+{
   // TRUE drops a print request no click or key asked for.
-  return gesture ? FALSE : TRUE;
+  if (!recent_input(*static_cast<State*>(data)))
+    return TRUE;
+  wait_for_user_until_gone(view, operation);
+  return FALSE;
+}
+
+gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer)
+{
+  wait_for_user_until_gone(view, request);
+  return FALSE;
 }
 
 // --- permissions
@@ -229,8 +261,10 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   }
   std::shared_ptr<WebKitPermissionRequest> held(
       WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), g_object_unref);
+  wait_for_user(view);
   question_bar::ask(view, "Сайт " + duty_ui::host_of(uri) + " " + access->question, "Разрешить",
-                    "Запретить", [held, key](bool allow) {
+                    "Запретить", [held, key, view](bool allow) {
+                      user_answered(view);
                       permission_answers()[key] = allow;
                       if (allow)
                         webkit_permission_request_allow(held.get());
@@ -337,12 +371,55 @@ void attach_to_view(WebKitWebView* view)
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_user_input), state);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_user_input), state);
   g_signal_connect(view, "print", G_CALLBACK(on_print), state);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_file_chooser), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), state);
   g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), state);
   script_dialogs::attach_to_view(view);
   watch_popups(view);
+}
+
+bool take_grant(WebKitWebView* view, Grant grant)
+{
+  State& state = state_of(view);
+  unsigned& spent = state.spent[static_cast<int>(grant)];
+  if (!recent_input(state) || spent == state.inputs)
+    return false;
+  spent = state.inputs;
+  return true;
+}
+
+void note_user_action(WebKitWebView* view)
+{
+  count_input(state_of(view));
+}
+
+void wait_for_user(WebKitWebView* view)
+{
+  State& state = state_of(view);
+  if (state.waits_for_user++ > 0)
+    return;
+  if (state.unresponsive_timer) {
+    g_source_remove(state.unresponsive_timer);
+    state.unresponsive_timer = 0;
+  }
+  close_question(state);
+}
+
+void user_answered(WebKitWebView* view)
+{
+  auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
+  // The view may be on its way out.
+  if (!state || state->waits_for_user == 0 || --state->waits_for_user > 0)
+    return;
+  if (!webkit_web_view_get_is_web_process_responsive(view))
+    start_unresponsive_timer(*state);
+}
+
+void offer_to_stop(WebKitWebView* view)
+{
+  ask_about_unresponsive(state_of(view));
 }
 
 sigc::signal<void>& popup_blocked(WebKitWebView* view)

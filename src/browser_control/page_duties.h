@@ -14,8 +14,26 @@ constexpr gint64 gesture_lifetime_us = 5 * G_USEC_PER_SEC;
 // For every view, tab or separate window.
 void attach_to_view(WebKitWebView* view);
 
-// Raised when the engine kept the view's page from opening a window without
-// a user gesture.
+// What one click or key of the user's in the view, or one load the user
+// asked for, lets its page do once.
+enum class Grant { new_window, question };
+// True, and used up, when the user's latest input is recent and has not
+// yet been spent on `grant`.
+bool take_grant(WebKitWebView* view, Grant grant);
+// A load the user started from the browser (the address box, Reload...).
+void note_user_action(WebKitWebView* view);
+
+// The page waits on the user (its alert, its print dialog...): not being
+// responsive then is not hanging. Calls nest; the clock starts afresh when
+// the last wait ends.
+void wait_for_user(WebKitWebView* view);
+void user_answered(WebKitWebView* view);
+
+// Asks at once whether to stop the view's page, as for a page that hangs.
+void offer_to_stop(WebKitWebView* view);
+
+// Raised when the view's page was kept from opening a window without a user
+// gesture, or from opening more than one per gesture.
 sigc::signal<void>& popup_blocked(WebKitWebView* view);
 
 // Raised with true when the view's page goes full screen, false when it

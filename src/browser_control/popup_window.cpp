@@ -32,7 +32,19 @@ void close_window(WebKitWebView*, gpointer window)
 
 GtkWidget* open_another(WebKitWebView* requester, WebKitNavigationAction*, gpointer)
 {
+  if (!page_duties::take_grant(requester, page_duties::Grant::new_window)) {
+    page_duties::popup_blocked(requester).emit();
+    return nullptr;
+  }
   return GTK_WIDGET(open_for(requester));
+}
+
+// The window's page address, shown read-only so the user can tell where
+// the window is.
+void update_address(WebKitWebView* view, GParamSpec*, gpointer entry)
+{
+  const char* uri = webkit_web_view_get_uri(view);
+  gtk_entry_set_text(GTK_ENTRY(entry), uri ? uri : "");
 }
 
 }  // namespace
@@ -44,7 +56,14 @@ WebKitWebView* open_for(WebKitWebView* requester)
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), default_width, default_height);
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester));
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* address = gtk_entry_new();
+  gtk_widget_set_name(address, "address");
+  gtk_editable_set_editable(GTK_EDITABLE(address), FALSE);
+  gtk_box_pack_start(GTK_BOX(box), address, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(update_address), address);
   g_signal_connect(view, "notify::title", G_CALLBACK(update_caption), window);
   g_signal_connect(view, "ready-to-show", G_CALLBACK(show_window), window);
   g_signal_connect(view, "close", G_CALLBACK(close_window), window);

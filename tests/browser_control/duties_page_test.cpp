@@ -3,6 +3,7 @@
 #include "browser_control/duties_test_support.h"
 
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/infobar.h>
 #include <gtkmm/messagedialog.h>
 
@@ -92,9 +93,13 @@ TEST_F(DutiesTest, APageThatKeepsRaisingDialogsCanBeSilenced)
 
 // --- popups
 
-TEST_F(DutiesTest, AScriptPopupWithoutAGestureIsBlockedAndReported)
+// "/opener" tries a window as it loads, and a thousand on every click
+// anywhere in the view.
+TEST_F(DutiesTest, APopupNeedsAClickAndOneClickOpensOneWindow)
 {
-  server.add_page("/opener", html_page("Открывашка", "<script>window.open('/popup')</script>"));
+  server.add_page("/opener", html_page("Открывашка", R"html(<script>window.open('/popup')</script>
+    <div onclick="for (let i = 0; i < 1000; ++i) window.open('/popup?' + i)"
+         style="position:fixed; left:0; top:0; right:0; bottom:0">жми</div>)html"));
   server.add_page("/popup", html_page("Всплывашка"));
   int blocked = 0, requests = 0;
   page_duties::popup_blocked(view()).connect([&] { ++blocked; });
@@ -103,13 +108,30 @@ TEST_F(DutiesTest, AScriptPopupWithoutAGestureIsBlockedAndReported)
   load(server.url("/opener"));
   ASSERT_TRUE(pump_until([&] { return blocked == 1; })) << "the blocked popup was not reported";
   EXPECT_EQ(requests, 0);
-  EXPECT_EQ(server.hits("/popup"), 0);
 
-  // The same call on the user's word opens the window.
-  script("window.open('/popup'); 1");
-  ASSERT_TRUE(pump_until([&] { return requests == 1; }));
-  ASSERT_TRUE(pump_until([&] { return server.hits("/popup") == 1; }));
-  EXPECT_EQ(blocked, 1);
+  for (int click = 1; click <= 2; ++click) {
+    browser_testing::click_at(view(), 100, 100, 1);
+    ASSERT_TRUE(pump_until([&] { return requests == click; })) << "click " << click;
+    pump_for(1s);
+    EXPECT_EQ(requests, click) << "one click, one window";
+    EXPECT_GT(blocked, click) << "the rest are reported";
+  }
+  ASSERT_TRUE(pump_until([&] { return server.hits("/popup") == 2; }));
+
+  // A separate window says where it is, and the user cannot edit that.
+  std::vector<Gtk::Entry*> addresses;
+  ASSERT_TRUE(pump_until([&] {
+    addresses.clear();
+    for (Gtk::Window* w : visible_windows(&window))
+      if (auto* address = find_named<Gtk::Entry>(*w, "address"))
+        addresses.push_back(address);
+    return addresses.size() == 2;
+  })) << addresses.size() << " separate windows";
+  for (Gtk::Entry* address : addresses) {
+    EXPECT_FALSE(address->get_editable());
+    EXPECT_TRUE(pump_until([&] { return address->get_text().find(server.url("/popup?")) == 0; }))
+        << address->get_text();
+  }
   for (Gtk::Window* w : visible_windows(&window))
     gtk_widget_destroy(GTK_WIDGET(w->gobj()));
 }
