@@ -392,7 +392,11 @@ bool take_grant(WebKitWebView* view, Grant grant)
 
 void note_user_action(WebKitWebView* view)
 {
-  count_input(state_of(view));
+  // A typed address may download or hand over to another program, but the
+  // page it loads gets no window out of it.
+  State& state = state_of(view);
+  count_input(state);
+  state.spent[static_cast<int>(Grant::new_window)] = state.inputs;
 }
 
 void wait_for_user(WebKitWebView* view)

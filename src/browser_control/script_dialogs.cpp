@@ -1,6 +1,7 @@
 #include "browser_control/script_dialogs.h"
 
 #include "browser_control/duty_ui.h"
+#include "browser_control/page_duties.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -8,18 +9,45 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/messagedialog.h>
 
+#include <map>
 #include <string>
 
 namespace script_dialogs {
 namespace {
 
 constexpr const char* state_key = "talvira-script-dialogs";
+// Dialogs answered silently this fast, one after another, are a page looping
+// on them.
+constexpr int loop_answers = 50;
+constexpr gint64 loop_span_us = G_USEC_PER_SEC;
 
-// Counted per page load: a new page starts afresh.
-struct State {
+// Counted per site for the whole run: a page that reloads itself between
+// dialogs is still the same page.
+struct Site {
   int shown = 0;
   bool blocked = false;
 };
+
+Site& site_of(WebKitWebView* view)
+{
+  static std::map<std::string, Site> sites;
+  const char* uri = webkit_web_view_get_uri(view);
+  return sites[duty_ui::site_of(uri ? uri : "")];
+}
+
+class PageDialog;
+
+// What one view has open, and how fast its blocked dialogs come.
+struct State {
+  PageDialog* open = nullptr;
+  int silent_answers = 0;
+  gint64 silent_since_us = 0;
+};
+
+State& state_of(WebKitWebView* view)
+{
+  return *static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
+}
 
 // Answers a dialog without asking, as a page that may not ask anything more
 // deserves: no, nothing typed, and leaving is allowed.
@@ -37,14 +65,18 @@ void answer_silently(WebKitScriptDialog* dialog)
   }
 }
 
+// The page's own dialog. It belongs to the page's tab, not to the whole
+// window: the rest of the window stays usable, and the dialog hides while
+// its tab is not shown.
 class PageDialog : public Gtk::MessageDialog {
 public:
-  PageDialog(WebKitWebView* view, WebKitScriptDialog* dialog, State* state, bool offer_block)
-      : Gtk::MessageDialog("", false, Gtk::MESSAGE_OTHER, Gtk::BUTTONS_NONE, true),
-        view_(view), dialog_(webkit_script_dialog_ref(dialog)), state_(state)
+  PageDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Site* site, bool offer_block)
+      : Gtk::MessageDialog("", false, Gtk::MESSAGE_OTHER, Gtk::BUTTONS_NONE, false),
+        view_(view), dialog_(webkit_script_dialog_ref(dialog)), site_(site)
   {
     set_name("TalviraScriptDialog");
     duty_ui::prepare_dialog(*this, view);
+    set_modal(false);
     const char* uri = webkit_web_view_get_uri(view);
     const std::string host = duty_ui::host_of(uri ? uri : "");
     const std::string message = webkit_script_dialog_get_message(dialog);
@@ -81,15 +113,23 @@ public:
       area->pack_start(block_, Gtk::PACK_SHRINK);
     }
     g_object_weak_ref(G_OBJECT(view_), view_gone_cb, this);
+    g_signal_connect(view_, "map", G_CALLBACK(tab_shown_cb), this);
+    g_signal_connect(view_, "unmap", G_CALLBACK(tab_hidden_cb), this);
+    state_of(view_).open = this;
+    page_duties::wait_for_user(view_);
     show_all();
+    if (!gtk_widget_get_mapped(GTK_WIDGET(view_)))
+      hide();
   }
 
   ~PageDialog() override
   {
-    if (view_)
-      g_object_weak_unref(G_OBJECT(view_), view_gone_cb, this);
+    forget_view();
     finish(false);
   }
+
+  // Answers "no" for the user who went elsewhere in the tab.
+  void dismiss() { response(Gtk::RESPONSE_CANCEL); }
 
 protected:
   void on_response(int response) override
@@ -98,15 +138,38 @@ protected:
       return;
     const bool ok = response == Gtk::RESPONSE_OK;
     if (view_ && block_.get_active())
-      state_->blocked = true;
+      site_->blocked = true;
     if (type_ == WEBKIT_SCRIPT_DIALOG_PROMPT && ok)
       webkit_script_dialog_prompt_set_text(dialog_, entry_.get_text().c_str());
     finish(ok);
+    forget_view();
     hide();
     Glib::signal_idle().connect_once([this] { delete this; });
   }
 
 private:
+  void forget_view()
+  {
+    if (!view_)
+      return;
+    WebKitWebView* view = view_;
+    view_ = nullptr;
+    g_signal_handlers_disconnect_by_data(view, this);
+    g_object_weak_unref(G_OBJECT(view), view_gone_cb, this);
+    if (state_of(view).open == this)
+      state_of(view).open = nullptr;
+    page_duties::user_answered(view);
+  }
+
+  static void tab_shown_cb(GtkWidget*, gpointer self)
+  {
+    auto* d = static_cast<PageDialog*>(self);
+    if (d->dialog_)
+      d->present();
+  }
+
+  static void tab_hidden_cb(GtkWidget*, gpointer self) { static_cast<PageDialog*>(self)->hide(); }
+
   void finish(bool ok)
   {
     if (!dialog_)
@@ -127,7 +190,7 @@ private:
 
   WebKitWebView* view_;
   WebKitScriptDialog* dialog_;
-  State* state_;
+  Site* site_;
   WebKitScriptDialogType type_ = WEBKIT_SCRIPT_DIALOG_ALERT;
   Gtk::Entry entry_;
   Gtk::CheckButton block_;
@@ -136,20 +199,24 @@ private:
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data)
 {
   auto* state = static_cast<State*>(data);
-  if (state->blocked) {
+  Site& site = site_of(view);
+  if (site.blocked) {
     answer_silently(dialog);
+    // A page looping on dialogs that are no longer shown hangs in that loop:
+    // offer to stop it now rather than when the engine notices.
+    const gint64 now = g_get_monotonic_time();
+    if (now - state->silent_since_us > loop_span_us) {
+      state->silent_since_us = now;
+      state->silent_answers = 0;
+    }
+    if (++state->silent_answers == loop_answers)
+      page_duties::offer_to_stop(view);
     return TRUE;
   }
-  ++state->shown;
+  ++site.shown;
   // The dialog closes the request when answered and then deletes itself.
-  new PageDialog(view, dialog, state, state->shown > shown_before_offer);
+  new PageDialog(view, dialog, &site, site.shown > shown_before_offer);
   return TRUE;
-}
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
-{
-  if (event == WEBKIT_LOAD_COMMITTED)
-    *static_cast<State*>(data) = State{};
 }
 
 }  // namespace
@@ -159,7 +226,13 @@ void attach_to_view(WebKitWebView* view)
   auto* state = new State;
   g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer p) { delete static_cast<State*>(p); });
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), state);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+}
+
+void dismiss(WebKitWebView* view)
+{
+  if (auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key)))
+    if (state->open)
+      state->open->dismiss();
 }
 
 }  // namespace script_dialogs

@@ -6,11 +6,15 @@
 // scripts, with a way out of a page that keeps raising them.
 namespace script_dialogs {
 
-// How many dialogs a page load shows before the dialog offers to block
-// the rest.
+// How many dialogs a site shows before the dialog offers to block the
+// rest of its dialogs for this run.
 constexpr int shown_before_offer = 3;
 
 // Handles the view's "script-dialog" signal from now on.
 void attach_to_view(WebKitWebView* view);
+
+// Answers the view's open dialog, if any, as its Cancel would: the user has
+// gone on to something else in that tab.
+void dismiss(WebKitWebView* view);
 
 }  // namespace script_dialogs

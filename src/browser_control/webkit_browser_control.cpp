@@ -5,6 +5,7 @@
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/popup_window.h"
+#include "browser_control/script_dialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,15 +66,27 @@ void WebKitBrowserControl::detach_view()
 
 void WebKitBrowserControl::Navigate(const Glib::ustring& url)
 {
-  if (const auto address = interpret_address(url.raw()))
-    webkit_web_view_load_uri(view(), address->c_str());
+  if (const auto address = interpret_address(url.raw())) {
+    take_over(view());
+    webkit_web_view_load_uri(view_, address->c_str());
+  }
 }
 
 // With no view yet there is nothing to go back to, stop or reload.
-void WebKitBrowserControl::GoBack() { if (view_) webkit_web_view_go_back(view_); }
-void WebKitBrowserControl::GoForward() { if (view_) webkit_web_view_go_forward(view_); }
-void WebKitBrowserControl::Stop() { if (view_) webkit_web_view_stop_loading(view_); }
-void WebKitBrowserControl::Refresh() { if (view_) webkit_web_view_reload(view_); }
+void WebKitBrowserControl::GoBack() { if (take_over(view_)) webkit_web_view_go_back(view_); }
+void WebKitBrowserControl::GoForward() { if (take_over(view_)) webkit_web_view_go_forward(view_); }
+void WebKitBrowserControl::Stop() { if (take_over(view_)) webkit_web_view_stop_loading(view_); }
+void WebKitBrowserControl::Refresh() { if (take_over(view_)) webkit_web_view_reload(view_); }
+
+bool WebKitBrowserControl::take_over(WebKitWebView* view)
+{
+  if (!view)
+    return false;
+  // The user's command wins over a dialog the page is waiting on.
+  script_dialogs::dismiss(view);
+  page_duties::note_user_action(view);
+  return true;
+}
 
 Glib::ustring WebKitBrowserControl::LocationName() const
 {

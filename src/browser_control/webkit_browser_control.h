@@ -31,6 +31,8 @@ private:
   static constexpr unsigned title_wait_ms = 300;
 
   void attach_view(WebKitWebView* view);
+  // Readies `view`, if any, for a command of the user's; false without one.
+  bool take_over(WebKitWebView* view);
   void detach_view();
   // Takes the place of the current view with a new one related to
   // `requester`, which then loads the requested window's content.

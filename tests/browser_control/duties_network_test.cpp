@@ -377,8 +377,10 @@ TEST_F(DutiesTest, ABadCertificateWarnsAndOnlyASecondClickGoesOn)
 TEST_F(DutiesTest, NoOtherPageCanGoOnPastACertificateWarning)
 {
   SelfSignedServer tls;
-  server.add_page("/steer", html_page("Рулевой", R"(<script>
-    function steer(bad) {
+  server.add_page("/steer", html_page("Рулевой", R"html(<div onclick="steer()" style="position:fixed;
+    left:0; top:0; right:0; bottom:0">жми</div><script>
+    function steer() {
+      const bad = location.hash.substring(1);
       const w = window.open(bad, 'victim');
       const go = [
         () => { w.location = 'talvira:do/proceed'; },
@@ -389,14 +391,14 @@ TEST_F(DutiesTest, NoOtherPageCanGoOnPastACertificateWarning)
         () => { document.title = 'done'; },
       ];
       go.forEach((step, i) => setTimeout(step, 800 + 100 * i));
-    }</script>)"));
+    }</script>)html"));
   ControlWindow second;
   BrowserControl* victim = second.control;
   control->signal_new_window2().connect(
       [&](BrowserControl&, BrowserControl::Dispatch& target, bool&) { target = victim->automation_object(); });
-  load(server.url("/steer"));
+  load(server.url("/steer#" + tls.url("/")));
 
-  script("steer('" + tls.url("/") + "'); 1");
+  browser_testing::click_at(view(), 100, 100, 1);
   ASSERT_TRUE(pump_until([&] { return victim->LocationName() == "Соединение не защищено"; }))
       << victim->LocationName() << " " << victim->LocationURL() << " " << tls.hits();
   ASSERT_TRUE(wait_for_title("done"));

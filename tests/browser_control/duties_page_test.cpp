@@ -64,7 +64,7 @@ TEST_F(DutiesTest, APageThatKeepsRaisingDialogsCanBeSilenced)
   std::vector<bool> offered;
   WindowWatch watch("TalviraScriptDialog", [&](Gtk::Window& window) {
     auto& dialog = dynamic_cast<Gtk::MessageDialog&>(window);
-    EXPECT_TRUE(dialog.get_modal());
+    EXPECT_FALSE(dialog.get_modal()) << "the dialog holds its tab, not the whole window";
     EXPECT_EQ(dialog.get_transient_for(), &this->window);
     EXPECT_EQ(dialog.get_title(), "Страница 127.0.0.1 сообщает");
     texts.push_back(dialog.property_text().get_value());
@@ -86,10 +86,145 @@ TEST_F(DutiesTest, APageThatKeepsRaisingDialogsCanBeSilenced)
     EXPECT_EQ(offered[i], i >= script_dialogs::shown_before_offer) << "dialog " << i + 1;
   }
 
-  // A new load of the page may ask again.
-  load(server.url("/flood"));
-  EXPECT_GT(texts.size(), static_cast<size_t>(shown));
+  // The site stays silent for the run, whichever of its pages asks.
+  server.add_page("/again", html_page("Снова", "<script>alert('Ещё раз'); document.title = 'Тихо';</script>"));
+  load(server.url("/again"));
+  ASSERT_TRUE(wait_for_title("Тихо"));
+  EXPECT_EQ(texts.size(), static_cast<size_t>(shown));
 }
+
+// Presses `label` on each dialog named `name` as it shows, remembering how
+// many came.
+struct DialogPresser {
+  DialogPresser(const std::string& name, const std::string& label, std::function<void(Gtk::Window&)> before = {})
+      : watch(name, [label, before](Gtk::Window& w) {
+          if (before)
+            before(w);
+          if (Gtk::Button* button = find_button(w, label))
+            button->clicked();
+        })
+  {
+  }
+  WindowWatch watch;
+};
+
+TEST_F(DutiesTest, APageThatAlertsAndReloadsDoesNotHoldTheTab)
+{
+  server.add_page("/trap", html_page("Ловушка", "<script>alert('Попались!'); location.reload();</script>"));
+  server.add_page("/free", html_page("Свобода"));
+  Gtk::Window* shown = nullptr;
+  WindowWatch watch("TalviraScriptDialog", [&](Gtk::Window& w) { shown = &w; });
+  control->Navigate(server.url("/trap"));
+  ASSERT_TRUE(pump_until([&] { return shown != nullptr; })) << "no dialog";
+  EXPECT_FALSE(shown->get_modal());
+
+  // Its tab goes out of sight and back: so does the dialog.
+  control->hide();
+  EXPECT_TRUE(pump_until([&] { return !shown->get_visible(); }));
+  control->show();
+  EXPECT_TRUE(pump_until([&] { return shown->get_visible(); }));
+
+  // The user goes elsewhere without answering it.
+  control->Navigate(server.url("/free"));
+  ASSERT_TRUE(wait_for_title("Свобода"));
+  EXPECT_EQ(server.hits("/free"), 1);
+  pump_for(500ms);
+  EXPECT_EQ(watch.seen(), 1);
+  EXPECT_TRUE(visible_windows(&window).empty()) << "the trap's dialog stays up";
+}
+
+TEST_F(DutiesTest, APageLoopingOnDialogsItMayNoLongerShowIsOfferedToBeStoppedAtOnce)
+{
+  server.add_page("/loop", html_page("Петля", "<script>for (let n = 1; ; ++n) alert(n);</script>"));
+  DialogPresser blocker("TalviraScriptDialog", "ОК", [](Gtk::Window& w) {
+    if (auto* block = find_named<Gtk::CheckButton>(w, "block"))
+      block->set_active(true);
+  });
+  // Asked while the engine still sees the page as responsive: not after the
+  // usual wait for a hanging page.
+  bool asked_early = false;
+  DialogPresser stopper("TalviraUnresponsive", "Остановить", [&](Gtk::Window&) {
+    asked_early = webkit_web_view_get_is_web_process_responsive(view());
+  });
+  control->Navigate(server.url("/loop"));
+  ASSERT_TRUE(wait_for_title("Страница остановлена")) << blocker.watch.seen() << " dialogs";
+  EXPECT_EQ(blocker.watch.seen(), script_dialogs::shown_before_offer + 1);
+  EXPECT_EQ(stopper.watch.seen(), 1);
+  EXPECT_TRUE(asked_early);
+}
+
+// A key for the page straight to its view, past any dialog's grab: what
+// makes the engine check that the page still answers.
+void poke(WebKitWebView* view)
+{
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+  if (!window)
+    return;
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = GDK_KEY_Shift_L;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(view), event);
+    gdk_event_free(event);
+  }
+}
+
+// While the page waits on the user, it is not hanging; once free, a page
+// that really hangs is still offered to be stopped.
+struct WaitingCase {
+  const char* name;
+  const char* script;       // run on the user's click
+  const char* dialog_name;  // of the window the page waits on
+};
+
+class WaitingPage : public DutiesTest, public testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(WaitingPage, IsNotOfferedToBeStopped)
+{
+  const WaitingCase& c = GetParam();
+  server.add_page("/wait", html_page("Ждёт", std::string("<div onclick=\"") + c.script +
+                                                "; setTimeout(() => { while (true) {} }, 100)\" "
+                                                "style='position:fixed; left:0; top:0; right:0; bottom:0'>"
+                                                "жми</div>"));
+  load(server.url("/wait"));
+  WindowWatch offers("TalviraUnresponsive", [](Gtk::Window&) {});
+  // The user keeps pressing keys in the page all along.
+  sigc::connection keys = Glib::signal_timeout().connect([this] {
+    poke(view());
+    return true;
+  }, 500);
+  // The print dialog runs a loop of its own: everything while it is up
+  // happens from timers.
+  int offers_while_waiting = -1;
+  bool closed = false;
+  WindowWatch dialog(c.dialog_name, [&](Gtk::Window& w) {
+    Glib::signal_timeout().connect_once(
+        [&, waiting_on = w.gobj()] {
+          offers_while_waiting = offers.seen();
+          gtk_dialog_response(GTK_DIALOG(waiting_on), GTK_RESPONSE_CANCEL);
+          closed = true;
+        },
+        (page_duties::unresponsive_seconds + 5) * 1000);
+  });
+  browser_testing::click_at(view(), 100, 100, 1);
+  ASSERT_TRUE(pump_until([&] { return closed; }, std::chrono::seconds(3 * page_duties::unresponsive_seconds)))
+      << "no " << c.dialog_name << " or it never closed";
+  EXPECT_EQ(offers_while_waiting, 0) << "offered to stop a page that waits on its dialog";
+
+  // Now the page's loop hangs it for real.
+  EXPECT_TRUE(pump_until([&] { return offers.seen() == 1; }, std::chrono::seconds(3 * page_duties::unresponsive_seconds)));
+  keys.disconnect();
+  webkit_web_view_terminate_web_process(view());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, WaitingPage,
+    testing::Values(WaitingCase{"Alert", "alert('Подождите')", "TalviraScriptDialog"},
+                    WaitingCase{"Print", "window.print()", "GtkPrintUnixDialog"}),
+    [](const testing::TestParamInfo<WaitingCase>& info) { return std::string(info.param.name); });
 
 // --- popups
 
