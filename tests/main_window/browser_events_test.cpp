@@ -24,7 +24,7 @@ protected:
     window->show();
     fake().name = "Заголовок страницы";
     fake().url = "http://127.0.0.1/страница";
-    window->ComboBoxAdres->get_entry()->set_text("набрано");
+    window->ComboBoxAdres->show_address("прежний адрес");
   }
   FakeBrowserControl& fake(int i = 0) { return *fakes.made[i]; }
 
@@ -49,7 +49,7 @@ TEST_P(ProgressEvents, ShowStatusBarAndOnceFinishedTitleAndAddress)
   EXPECT_EQ(window->status_text(), c.status);
   EXPECT_EQ(window->progress_position(), c.bar);
   EXPECT_EQ(window->tab_caption(0), c.finished ? "Заголовок страницы" : "Новая вкладка");
-  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), c.finished ? "http://127.0.0.1/страница" : "набрано");
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), c.finished ? "http://127.0.0.1/страница" : "прежний адрес");
   EXPECT_EQ(window->ComboBoxAdres->entry_count(), 0) << "the history is not touched";
 }
 
@@ -94,7 +94,7 @@ TEST_F(ProgressHandlerTest, ABackgroundTabGetsOnlyItsOwnTitle)
   EXPECT_EQ(window->tab_caption(0), "Новая вкладка");
   EXPECT_EQ(window->status_text(), waiting);
   EXPECT_EQ(window->progress_position(), 40);
-  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "набрано");
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "прежний адрес");
 }
 
 TEST_F(ProgressHandlerTest, TheShownAddressIsNotCompletedFromTheHistory)
@@ -263,7 +263,7 @@ TEST_F(MainWindowTest, PopupsWithoutAUserGestureStayBlocked)
   EXPECT_TRUE(visible_windows(window.get()).empty());
 }
 
-TEST_F(MainWindowTest, ABlockedPopupIsReportedUntilTheNextProgressEvent)
+TEST_F(MainWindowTest, ABlockedPopupIsReportedUntilTheUserLoadsAgain)
 {
   server.add_page("/later", html_page("Позже", "<script>setTimeout(() => window.open('/t'), 200)</script>"));
   server.add_page("/t", html_page("Окно"));
@@ -271,7 +271,7 @@ TEST_F(MainWindowTest, ABlockedPopupIsReportedUntilTheNextProgressEvent)
   ASSERT_TRUE(pump_until([&] { return window->status_text() == " Всплывающее окно заблокировано"; }))
       << window->status_text();
   EXPECT_EQ(TabsCreated, 1);
-  wait_for_load(0, [](BrowserControl& b) { b.Refresh(); });
+  wait_for_load(0, [&](BrowserControl&) { window->MRenewClick(); });
   EXPECT_EQ(window->status_text(), " Загрузка завершена!");
 }
 
