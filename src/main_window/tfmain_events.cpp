@@ -47,8 +47,13 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
     set_tab_caption(tab, caption_of(Sender));
     state.address = Sender.LocationURL();
   }
-  if (tab == PageControl1->get_current_page())
-    show_tab_state(tab);
+  if (tab != PageControl1->get_current_page())
+    return;
+  set_status_text(state.status);
+  set_progress_position(state.progress);
+  // What the user is typing stays.
+  if (finished && !state.editing)
+    ComboBoxAdres->show_address(state.address);
 }
 
 void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch& ppDisp, bool& Cancel)
