@@ -187,10 +187,17 @@ WebKitWebView* WebKitBrowserControl::adopt_new_window(WebKitWebView* requester)
 {
   cancel_title_wait();
   loading_ = false;
+  // The tab keeps its history: the old view's back list, a few kilobytes,
+  // goes to the new view; the old view and its page are let go.
+  WebKitWebViewSessionState* history = view_ ? webkit_web_view_get_session_state(view_) : nullptr;
   detach_view();
   // WebKit insists on a fresh view related to the requester; any other view
   // aborts the process.
   attach_view(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester)));
+  if (history) {
+    webkit_web_view_restore_session_state(view_, history);
+    webkit_web_view_session_state_unref(history);
+  }
   // WebKit keeps no reference to what "create" returns: this control owns it.
   return view_;
 }

@@ -22,6 +22,7 @@ AddressBox::AddressBox(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&
   get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   signal_changed().connect(sigc::mem_fun(*this, &AddressBox::on_selection_changed));
+  get_entry()->signal_changed().connect(sigc::mem_fun(*this, &AddressBox::on_text_changed));
   get_entry()->signal_insert_text().connect(sigc::mem_fun(*this, &AddressBox::on_text_inserted), true);
 }
 
@@ -63,6 +64,13 @@ void AddressBox::on_selection_changed()
   // Typing makes the selection -1; only a chosen entry counts.
   if (!selecting_ && get_active_row_number() >= 0)
     user_choice_.emit();
+}
+
+void AddressBox::on_text_changed()
+{
+  // A chosen entry puts its text in the box with the selection already set.
+  if (!showing_ && !selecting_ && get_active_row_number() < 0)
+    user_edit_.emit();
 }
 
 void AddressBox::on_text_inserted(const Glib::ustring&, int* position)

@@ -31,9 +31,13 @@ public:
   // The user chose an entry: by a click in the list or by stepping with the
   // arrow keys. Typing and the program's own selections do not count.
   sigc::signal<void>& signal_user_choice() { return user_choice_; }
+  // The user changed the text: typing, deleting, pasting, or the completion
+  // of what was typed. Neither show_address() nor a chosen entry counts.
+  sigc::signal<void>& signal_user_edit() { return user_edit_; }
 
 private:
   void on_selection_changed();
+  void on_text_changed();
   void on_text_inserted(const Glib::ustring& text, int* position);
   void complete_inline();
   // The longest text every entry beginning with `typed` begins with.
@@ -44,4 +48,5 @@ private:
   bool showing_ = false;
   bool completing_ = false;
   sigc::signal<void> user_choice_;
+  sigc::signal<void> user_edit_;
 };

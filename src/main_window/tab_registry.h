@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glibmm/ustring.h>
+
 #include <array>
 
 namespace Gtk {
@@ -14,8 +16,20 @@ namespace UMainBrowser {
 
 constexpr int MaxTabs = 12;
 
+// What one tab last reported and what the user typed there and has not sent.
+// The address box, the status bar and the progress bar show the active tab's.
+struct TabState {
+  Glib::ustring address;  // the page's address, or what was last sent to the tab
+  Glib::ustring status;
+  int progress = 0;
+  bool editing = false;  // the user has changed the box and not sent it
+  Glib::ustring typed;   // the box's text while editing
+  bool status_held = false;  // a notice that stays until the user starts a load
+};
+
 extern std::array<Gtk::Box*, MaxTabs> TabSheets;
 extern std::array<BrowserControl*, MaxTabs> WebBrowsers;
+extern std::array<TabState, MaxTabs> TabStates;
 extern int TabsCreated;
 
 // Empties the table for a new main window.

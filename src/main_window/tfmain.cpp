@@ -196,9 +196,13 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
   ComboBoxAdres->get_entry()->signal_key_press_event().connect(
       sigc::mem_fun(*this, &TFMain::ComboBoxAdresKeyDown), false);
   ComboBoxAdres->signal_user_choice().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresClick));
+  ComboBoxAdres->signal_user_edit().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresChange));
+  PageControl1->signal_switch_page().connect(sigc::mem_fun(*this, &TFMain::PageControl1Change));
+  accept_dropped_addresses(*ComboBoxAdres->get_entry(), &TFMain::ComboBoxAdresDragDrop);
+  accept_dropped_addresses(*PageControl1, &TFMain::PageControl1DragDrop);
 
   if (!first_address.empty())
-    ComboBoxAdres->get_entry()->set_text(first_address);
+    ComboBoxAdres->show_address(first_address);
   FormCreate();
 }
 
@@ -207,6 +211,11 @@ TFMain::~TFMain()
   if (FMain == this)
     FMain = nullptr;
   UMainBrowser::reset_tab_registry();
+  // The pages go one by one; without tabs the toolkit's accessibility code
+  // stops asking the notebook for the tab of a page already gone, which
+  // it reports as a critical error for each, whenever a screen reader or
+  // other assistive program listens.
+  PageControl1->set_show_tabs(false);
 }
 
 void TFMain::FormCreate()
@@ -221,8 +230,12 @@ void TFMain::FormCreate()
   set_default_size(size.width, size.height);
   move(size.x, size.y);
 
+  // The first tab is blank like any new one, then loads the box's first text.
+  const Glib::ustring first = ComboBoxAdres->get_entry_text();
   make_tab();
+  ComboBoxAdres->show_address(first);
   navigate_address();
+  ComboBoxAdres->get_entry()->grab_focus();
 
   // The designed position, screen centre, takes over when the window is
   // first shown; it has not been shown yet.

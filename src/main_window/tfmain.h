@@ -57,6 +57,11 @@ public:
   void SBKontaktClick();
   bool ComboBoxAdresKeyDown(GdkEventKey* event);
   void ComboBoxAdresClick();
+  void ComboBoxAdresChange();
+  void PageControl1Change(Gtk::Widget* page, guint page_num);
+  // A link or an address text dropped on the box or on the tab strip.
+  void ComboBoxAdresDragDrop(const Glib::ustring& address);
+  void PageControl1DragDrop(const Glib::ustring& address);
 
   // Events of every tab's browser control.
   void WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int ProgressMax);
@@ -117,6 +122,11 @@ public:
 
 private:
   void navigate_address();
+  // Remembers the box's text if it is new, then loads it: what Enter does.
+  void send_address();
+  // Shows tab `index`'s record in the box, the status bar and the bar.
+  void show_tab_state(int index);
+  void accept_dropped_addresses(Gtk::Widget& target, void (TFMain::*dropped)(const Glib::ustring&));
   void open_quick_link(const Gtk::Button& link);
   void set_tab_caption(int index, const Glib::ustring& caption);
   void set_status_text(const Glib::ustring& text);

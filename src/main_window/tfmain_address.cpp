@@ -1,22 +1,57 @@
 // The address box and the quick links.
+#include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 
 #include <gdk/gdkkeysyms.h>
 
+using namespace UMainBrowser;
+
 bool TFMain::ComboBoxAdresKeyDown(GdkEventKey* event)
 {
+  if (event->keyval == GDK_KEY_Escape) {
+    // Back to the page's address; the edit is dropped.
+    const int active = PageControl1->get_current_page();
+    if (active >= 0 && active < TabsCreated) {
+      TabStates[active].editing = false;
+      TabStates[active].typed.clear();
+      ComboBoxAdres->show_address(TabStates[active].address);
+    }
+    return false;
+  }
   if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter)
     return false;
-  const Glib::ustring typed = ComboBoxAdres->get_entry_text();
-  if (!ComboBoxAdres->contains(typed))
-    ComboBoxAdres->prepend_and_select(typed);
-  navigate_address();
+  send_address();
   // The box goes on to handle the key as usual.
   return false;
 }
 
 void TFMain::ComboBoxAdresClick()
 {
+  navigate_address();
+}
+
+// The user's edit belongs to the tab it was made in, until it is sent or
+// dropped.
+void TFMain::ComboBoxAdresChange()
+{
+  const int active = PageControl1->get_current_page();
+  if (active < 0 || active >= TabsCreated)
+    return;
+  TabStates[active].editing = true;
+  TabStates[active].typed = ComboBoxAdres->get_entry_text();
+}
+
+void TFMain::ComboBoxAdresDragDrop(const Glib::ustring& address)
+{
+  ComboBoxAdres->show_address(address);
+  send_address();
+}
+
+void TFMain::send_address()
+{
+  const Glib::ustring typed = ComboBoxAdres->get_entry_text();
+  if (!ComboBoxAdres->contains(typed))
+    ComboBoxAdres->prepend_and_select(typed);
   navigate_address();
 }
 

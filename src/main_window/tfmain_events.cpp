@@ -31,28 +31,29 @@ Glib::ustring caption_of(const BrowserControl& control)
 
 }  // namespace
 
+// Every tab's events go to its own record; the box, the status and the bar
+// show the active tab's.
 void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int ProgressMax)
 {
-  const int active = PageControl1->get_current_page();
-  const int sender = tab_of(Sender);
-  // A background tab only gets its own title when its page is done; the
-  // status, the bar and the address box belong to the active tab.
-  if (sender != active) {
-    if (Progress >= ProgressMax && sender >= 0)
-      set_tab_caption(sender, caption_of(Sender));
+  const int tab = tab_of(Sender);
+  if (tab < 0)
     return;
+  TabState& state = TabStates[tab];
+  const bool finished = Progress >= ProgressMax;
+  if (!state.status_held)
+    state.status = finished ? loaded_text : loading_text;
+  state.progress = finished ? 0 : Progress;
+  if (finished) {
+    set_tab_caption(tab, caption_of(Sender));
+    state.address = Sender.LocationURL();
   }
-
-  set_status_text(loading_text);
-  set_progress_position(Progress);
-  if (Progress < ProgressMax)
+  if (tab != PageControl1->get_current_page())
     return;
-
-  set_status_text(loaded_text);
-  BrowserControl& browser = *WebBrowsers[active];
-  set_tab_caption(active, caption_of(browser));
-  ComboBoxAdres->show_address(browser.LocationURL());
-  set_progress_position(0);
+  set_status_text(state.status);
+  set_progress_position(state.progress);
+  // What the user is typing stays.
+  if (finished && !state.editing)
+    ComboBoxAdres->show_address(state.address);
 }
 
 void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch& ppDisp, bool& Cancel)
@@ -65,6 +66,8 @@ void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch& pp
     const int active = PageControl1->get_current_page();
     if (active >= PageControl1->get_n_pages() - 1)
       return;
+    // The page a notice was about is going away.
+    TabStates[active + 1].status_held = false;
     PageControl1->set_current_page(active + 1);
   }
   Cancel = false;
@@ -73,8 +76,14 @@ void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch& pp
 
 void TFMain::WebBrowser_PopupBlocked(BrowserControl& Sender)
 {
-  // Shown until the next progress event overwrites it.
-  if (tab_of(Sender) == PageControl1->get_current_page())
+  // The notice stays with its tab until the user starts a load there; the
+  // load that blocked the window still finishing must not hide it.
+  const int tab = tab_of(Sender);
+  if (tab < 0)
+    return;
+  TabStates[tab].status = popup_blocked_text;
+  TabStates[tab].status_held = true;
+  if (tab == PageControl1->get_current_page())
     set_status_text(popup_blocked_text);
 }
 

@@ -4,6 +4,7 @@
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 
+#include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
@@ -18,6 +19,17 @@ BrowserControl* active_browser()
 {
   const int i = FMain->PageControl1->get_current_page();
   return i >= 0 && i < TabsCreated ? WebBrowsers[i] : nullptr;
+}
+
+// The active tab's browser, for a load the user starts: the tab's notice
+// has been seen and may go.
+BrowserControl* user_load_in_active_tab()
+{
+  const int i = FMain->PageControl1->get_current_page();
+  if (i < 0 || i >= TabsCreated)
+    return nullptr;
+  TabStates[i].status_held = false;
+  return WebBrowsers[i];
 }
 
 // A tab shows an icon and a caption; its accessible name is the caption.
@@ -68,28 +80,40 @@ void TFMain::make_tab()
 
   PageControl1->set_current_page(TabsCreated);
   ++TabsCreated;
+  show_tab_state(TabsCreated - 1);
 }
 
 void TFMain::navigate_address()
 {
-  if (BrowserControl* browser = active_browser())
-    browser->Navigate(ComboBoxAdres->get_entry_text());
+  const int i = PageControl1->get_current_page();
+  if (i < 0 || i >= TabsCreated)
+    return;
+  TabState& state = TabStates[i];
+  state.address = ComboBoxAdres->get_entry_text();
+  state.editing = false;
+  state.typed.clear();
+  state.status_held = false;
+  WebBrowsers[i]->Navigate(state.address);
 }
 
 void TFMain::MNewListClick()
 {
+  const int before = TabsCreated;
   make_tab();
+  // A blank tab waits for an address.
+  if (TabsCreated > before)
+    ComboBoxAdres->get_entry()->grab_focus();
 }
 
 void TFMain::MBackClick()
 {
-  if (BrowserControl* browser = active_browser())
+  if (BrowserControl* browser = user_load_in_active_tab())
     browser->GoBack();
 }
 
 void TFMain::MForwardClick()
 {
-  if (BrowserControl* browser = active_browser())
+  if (BrowserControl* browser = user_load_in_active_tab())
     browser->GoForward();
 }
 
@@ -101,8 +125,34 @@ void TFMain::MStopClick()
 
 void TFMain::MRenewClick()
 {
-  if (BrowserControl* browser = active_browser())
+  if (BrowserControl* browser = user_load_in_active_tab())
     browser->Refresh();
+}
+
+void TFMain::PageControl1Change(Gtk::Widget*, guint page_num)
+{
+  // Also raised while a tab is being made, and while the window is taken
+  // down, when there is nothing to show.
+  if (static_cast<int>(page_num) < TabsCreated)
+    show_tab_state(page_num);
+}
+
+void TFMain::show_tab_state(int index)
+{
+  const TabState& state = TabStates[index];
+  ComboBoxAdres->show_address(state.editing ? state.typed : state.address);
+  set_status_text(state.status);
+  set_progress_position(state.progress);
+}
+
+void TFMain::PageControl1DragDrop(const Glib::ustring& address)
+{
+  const int before = TabsCreated;
+  make_tab();
+  if (TabsCreated == before)
+    return;
+  ComboBoxAdres->show_address(address);
+  navigate_address();
 }
 
 Glib::ustring TFMain::tab_caption(int index) const

@@ -67,4 +67,46 @@ TEST_F(Accessibility, TabsAreNamedByTheirCaptionsAndTheStatusByItsText)
   EXPECT_EQ(accessible_name(*window->StatusBarMain), " Загрузка завершена!");
 }
 
+// A screen reader's bridge asks every object an event names for its name and
+// state. Taking the window down, page by page, must not have it ask the tab
+// strip about pages that are already gone.
+gboolean ask_like_a_screen_reader(GSignalInvocationHint*, guint n, const GValue* values, gpointer)
+{
+  for (guint i = 0; i < n; ++i) {
+    gpointer object = G_VALUE_HOLDS_OBJECT(&values[i]) ? g_value_get_object(&values[i])
+                      : G_VALUE_HOLDS_POINTER(&values[i]) ? g_value_get_pointer(&values[i]) : nullptr;
+    if (!ATK_IS_OBJECT(object))
+      continue;
+    atk_object_get_name(ATK_OBJECT(object));
+    if (AtkStateSet* states = atk_object_ref_state_set(ATK_OBJECT(object)))
+      g_object_unref(states);
+  }
+  return TRUE;
+}
+
+TEST_F(Accessibility, TakingTheWindowDownRaisesNoToolkitErrors)
+{
+  window->MNewListClick();
+  window->MNewListClick();
+  AtkObject* tabs = gtk_widget_get_accessible(GTK_WIDGET(window->PageControl1->gobj()));
+  ASSERT_EQ(atk_object_get_n_accessible_children(tabs), 3);
+
+  int criticals = 0;
+  const guint log = g_log_set_handler(
+      "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
+        ++*static_cast<int*>(count);
+        ADD_FAILURE() << message;
+      },
+      &criticals);
+  const guint states = atk_add_global_event_listener(ask_like_a_screen_reader, "Gtk:AtkObject:state-change");
+  const guint children = atk_add_global_event_listener(ask_like_a_screen_reader, "Gtk:AtkObject:children-changed");
+  window->MExidClick();
+  window.reset();
+  atk_remove_global_event_listener(children);
+  atk_remove_global_event_listener(states);
+  g_log_remove_handler("Gtk", log);
+  EXPECT_EQ(criticals, 0);
+}
+
 }  // namespace

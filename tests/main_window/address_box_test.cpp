@@ -3,6 +3,8 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
 
 #include <vector>
 
@@ -191,6 +193,102 @@ TEST_F(AddressBoxTest, CompletionFollowsTheHistoryExactly)
   pump_for(600ms);
   EXPECT_EQ(entry()->get_text(), "http://case") << "the history's comparison is case-sensitive";
 }
+
+// Something a link or an address text is dragged from: another program's
+// window, offering the link as a list of addresses or as plain text.
+class DragSource {
+public:
+  DragSource(bool as_link, const std::string& data)
+  {
+    window_.set_decorated(false);
+    window_.move(20, 20);
+    window_.set_default_size(160, 60);
+    handle_.add(*Gtk::manage(new Gtk::Label("тащи")));
+    window_.add(handle_);
+    auto targets = Gtk::TargetList::create(std::vector<Gtk::TargetEntry>());
+    if (as_link)
+      targets->add_uri_targets(0);
+    else
+      targets->add_text_targets(0);
+    gtk_drag_source_set(GTK_WIDGET(handle_.gobj()), GDK_BUTTON1_MASK, nullptr, 0,
+                        GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+    gtk_drag_source_set_target_list(GTK_WIDGET(handle_.gobj()), targets->gobj());
+    handle_.signal_drag_data_get().connect(
+        [as_link, data](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& selection, guint, guint) {
+          if (as_link)
+            selection.set_uris(std::vector<Glib::ustring>{data});
+          else
+            selection.set_text(data);
+        });
+    window_.show_all();
+    pump_until([&] { return window_.get_mapped(); });
+  }
+  Gtk::Widget& handle() { return handle_; }
+
+private:
+  Gtk::Window window_;
+  Gtk::EventBox handle_;
+};
+
+struct DropCase {
+  const char* name;
+  bool on_tabs;       // the tab strip, else the address box
+  bool as_link;       // text/uri-list, else plain text
+  int tabs;           // open before the drop
+  const char* data;   // what the drag carries
+  const char* address;  // what loads
+};
+
+class Drops : public AddressBoxTest, public testing::WithParamInterface<DropCase> {};
+
+// A dropped address replaces the box's text and loads in the active tab as
+// Enter does; dropped on the tabs it opens in a new one.
+TEST_P(Drops, LoadTheAddressAsAWhole)
+{
+  const DropCase& c = GetParam();
+  const Glib::ustring address = c.address;
+  while (UMainBrowser::TabsCreated < c.tabs)
+    window->MNewListClick();
+  window->PageControl1->set_current_page(0);
+  window->ComboBoxAdres->show_address("http://was.test/L/ext");
+  first().navigated.clear();
+  DialogAnswerer answerer;
+  DragSource source(c.as_link, c.data);
+
+  Gtk::Notebook& tabs = *window->PageControl1;
+  Gtk::Widget& target = c.on_tabs ? *tabs.get_tab_label(*tabs.get_nth_page(0)) : *entry();
+  drag_with_pointer(source.handle(), target);
+
+  if (!c.on_tabs) {
+    ASSERT_TRUE(pump_until([&] { return !first().navigated.empty(); })) << "nothing loaded";
+    EXPECT_EQ(first().navigated, std::vector<Glib::ustring>{address});
+    EXPECT_EQ(entry()->get_text(), address);
+    EXPECT_EQ(history(*window->ComboBoxAdres), std::vector<Glib::ustring>{address});
+    EXPECT_EQ(UMainBrowser::TabsCreated, c.tabs);
+  } else if (c.tabs < UMainBrowser::MaxTabs) {
+    ASSERT_TRUE(pump_until([&] { return UMainBrowser::TabsCreated == c.tabs + 1; })) << "no new tab";
+    EXPECT_EQ(window->PageControl1->get_current_page(), c.tabs);
+    EXPECT_EQ(fakes.made[c.tabs]->navigated, std::vector<Glib::ustring>{address});
+    EXPECT_EQ(entry()->get_text(), address);
+    EXPECT_TRUE(first().navigated.empty());
+  } else {
+    ASSERT_TRUE(pump_until([&] { return answerer.answered().size() == 1; })) << "no limit message";
+    EXPECT_EQ(answerer.answered()[0].text, " Открыто максимальное кол.вкладок!\n Используйте созданные вкладки!");
+    pump_for(200ms);
+    for (FakeBrowserControl* tab : fakes.made)
+      EXPECT_TRUE(tab->navigated.empty()) << "nothing loads";
+    EXPECT_EQ(entry()->get_text(), "http://was.test/L/ext");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Drops,
+    testing::Values(DropCase{"LinkOnTheBox", false, true, 1, "http://drop.test/link", "http://drop.test/link"},
+                    DropCase{"TextOnTheBox", false, false, 2, "  http://drop.test/путь\n", "http://drop.test/путь"},
+                    DropCase{"LinkOnTheTabs", true, true, 1, "http://drop.test/link", "http://drop.test/link"},
+                    DropCase{"TextOnTheTabs", true, false, 3, "http://drop.test/путь", "http://drop.test/путь"},
+                    DropCase{"OnTheTabsAtTheLimit", true, true, UMainBrowser::MaxTabs, "http://drop.test/link", ""}),
+    [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 // The same through the real engine: the typed address loads in the active tab.
 TEST_F(MainWindowTest, EnterLoadsTheTypedAddress)

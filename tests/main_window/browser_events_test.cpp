@@ -1,10 +1,12 @@
 #include "main_window_fixture.h"
 #include "support/fake_browser_control.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
+#include <functional>
 #include <vector>
 
 using namespace UMainBrowser;
@@ -24,7 +26,7 @@ protected:
     window->show();
     fake().name = "Заголовок страницы";
     fake().url = "http://127.0.0.1/страница";
-    window->ComboBoxAdres->get_entry()->set_text("набрано");
+    window->ComboBoxAdres->show_address("прежний адрес");
   }
   FakeBrowserControl& fake(int i = 0) { return *fakes.made[i]; }
 
@@ -49,7 +51,7 @@ TEST_P(ProgressEvents, ShowStatusBarAndOnceFinishedTitleAndAddress)
   EXPECT_EQ(window->status_text(), c.status);
   EXPECT_EQ(window->progress_position(), c.bar);
   EXPECT_EQ(window->tab_caption(0), c.finished ? "Заголовок страницы" : "Новая вкладка");
-  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), c.finished ? "http://127.0.0.1/страница" : "набрано");
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), c.finished ? "http://127.0.0.1/страница" : "прежний адрес");
   EXPECT_EQ(window->ComboBoxAdres->entry_count(), 0) << "the history is not touched";
 }
 
@@ -94,7 +96,94 @@ TEST_F(ProgressHandlerTest, ABackgroundTabGetsOnlyItsOwnTitle)
   EXPECT_EQ(window->tab_caption(0), "Новая вкладка");
   EXPECT_EQ(window->status_text(), waiting);
   EXPECT_EQ(window->progress_position(), 40);
-  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "набрано");
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "talvira:start") << "the first tab's own address";
+}
+
+// What the box, the status and the bar show after each step: always what
+// the active tab last reported.
+TEST_F(ProgressHandlerTest, TheBoxStatusAndBarDescribeTheActiveTab)
+{
+  window->MNewListClick();
+  window->PageControl1->set_current_page(0);
+  Gtk::Entry* entry = window->ComboBoxAdres->get_entry();
+  const Glib::ustring final = "http://127.0.0.1/страница";
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    Glib::ustring box, status;
+    int bar;
+  };
+  const Step steps[] = {
+    {"load in tab 1",
+     [&] {
+       entry->grab_focus();
+       entry->set_text("127.0.0.1/страница");
+       press_key(*window, GDK_KEY_Return);
+       fake(0).raise_progress(30, 100);
+     },
+     "127.0.0.1/страница", waiting, 30},
+    {"switch to tab 2 while tab 1 loads", [&] { window->PageControl1->set_current_page(1); }, "", "", 0},
+    {"tab 1 finishes in the background",
+     [&] {
+       fake(0).raise_progress(70, 100);
+       fake(0).raise_progress(100, 100);
+     },
+     "", "", 0},
+    {"switch back", [&] { window->PageControl1->set_current_page(0); }, final, done, 0},
+    {"tab 2 starts loading",
+     [&] {
+       window->PageControl1->set_current_page(1);
+       fake(1).raise_progress(45, 100);
+     },
+     "", waiting, 45},
+    {"tab 1 picked while tab 2 loads", [&] { window->PageControl1->set_current_page(0); }, final, done, 0},
+    {"new blank tab", [&] { window->MNewListClick(); }, "", "", 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), step.box);
+    EXPECT_EQ(window->status_text(), step.status);
+    EXPECT_EQ(window->progress_position(), step.bar);
+  }
+  EXPECT_EQ(window->tab_caption(0), "Заголовок страницы");
+  EXPECT_TRUE(entry->has_focus()) << "a new tab waits for an address";
+
+  // Enter in the blank tab sends its own, empty text; no other tab's address.
+  press_key(*window, GDK_KEY_Return);
+  EXPECT_EQ(fake(2).navigated, std::vector<Glib::ustring>{""});
+  EXPECT_EQ(fake(0).navigated, (std::vector<Glib::ustring>{"talvira:start", "127.0.0.1/страница"}));
+  EXPECT_TRUE(fake(1).navigated.empty());
+}
+
+TEST_F(ProgressHandlerTest, WhatTheUserTypedOutlivesALoadAndStaysWithItsTab)
+{
+  window->MNewListClick();
+  window->PageControl1->set_current_page(0);
+  Gtk::Entry* entry = window->ComboBoxAdres->get_entry();
+  fake(0).raise_progress(20, 100);
+  entry->grab_focus();
+  entry->set_text("");
+  type_text(*window, "http://typed.test/");
+
+  fake(0).raise_progress(100, 100);
+  EXPECT_EQ(entry->get_text(), "http://typed.test/") << "the finishing load kept off the box";
+  EXPECT_EQ(window->status_text(), done);
+  EXPECT_EQ(window->tab_caption(0), "Заголовок страницы");
+
+  window->PageControl1->set_current_page(1);
+  EXPECT_EQ(entry->get_text(), "");
+  window->PageControl1->set_current_page(0);
+  EXPECT_EQ(entry->get_text(), "http://typed.test/") << "the edit stays with its tab";
+
+  entry->grab_focus();
+  press_key(*window, GDK_KEY_Escape);
+  EXPECT_EQ(entry->get_text(), "http://127.0.0.1/страница") << "Escape restores the page's address";
+  fake(0).url = "http://127.0.0.1/дальше";
+  fake(0).raise_progress(100, 100);
+  EXPECT_EQ(entry->get_text(), "http://127.0.0.1/дальше") << "with the edit over, loads show again";
+  EXPECT_EQ(fake(0).navigated, std::vector<Glib::ustring>{"talvira:start"}) << "typing sends nothing";
+  EXPECT_EQ(window->ComboBoxAdres->entry_count(), 0);
 }
 
 TEST_F(ProgressHandlerTest, TheShownAddressIsNotCompletedFromTheHistory)
@@ -263,7 +352,7 @@ TEST_F(MainWindowTest, PopupsWithoutAUserGestureStayBlocked)
   EXPECT_TRUE(visible_windows(window.get()).empty());
 }
 
-TEST_F(MainWindowTest, ABlockedPopupIsReportedUntilTheNextProgressEvent)
+TEST_F(MainWindowTest, ABlockedPopupIsReportedUntilTheUserLoadsAgain)
 {
   server.add_page("/later", html_page("Позже", "<script>setTimeout(() => window.open('/t'), 200)</script>"));
   server.add_page("/t", html_page("Окно"));
@@ -271,8 +360,63 @@ TEST_F(MainWindowTest, ABlockedPopupIsReportedUntilTheNextProgressEvent)
   ASSERT_TRUE(pump_until([&] { return window->status_text() == " Всплывающее окно заблокировано"; }))
       << window->status_text();
   EXPECT_EQ(TabsCreated, 1);
-  wait_for_load(0, [](BrowserControl& b) { b.Refresh(); });
+  wait_for_load(0, [&](BrowserControl&) { window->MRenewClick(); });
   EXPECT_EQ(window->status_text(), " Загрузка завершена!");
+}
+
+TEST_F(MainWindowTest, APopupBlockedWhileLoadingStaysReportedInItsTab)
+{
+  server.add_page("/pushy", html_page("Навязчивая", "<script>window.open('/t')</script>"));
+  server.add_page("/t", html_page("Окно"));
+  server.add_page("/plain", html_page("Простая"));
+  bool blocked = false;
+  browser(0).signal_popup_blocked().connect([&](BrowserControl&) { blocked = true; });
+  load_in(0, server.url("/pushy"));
+  ASSERT_TRUE(pump_until([&] { return blocked; }));
+  pump_for(300ms);
+  EXPECT_EQ(window->status_text(), " Всплывающее окно заблокировано") << "the finished load hid it";
+
+  window->MNewListClick();
+  EXPECT_EQ(window->status_text(), "");
+  window->PageControl1->set_current_page(0);
+  EXPECT_EQ(window->status_text(), " Всплывающее окно заблокировано");
+
+  window->ComboBoxAdres->get_entry()->grab_focus();
+  window->ComboBoxAdres->get_entry()->set_text(server.url("/plain"));
+  wait_for_load(0, [&](BrowserControl&) { press_key(*window, GDK_KEY_Return); });
+  EXPECT_EQ(window->status_text(), " Загрузка завершена!") << "the user's next load ends the notice";
+}
+
+// At the limit a new window replaces the next tab's page; that tab's Back
+// still leads to what it showed before.
+TEST_F(MainWindowTest, ATabReplacedByANewWindowKeepsItsHistory)
+{
+  server.add_page("/link", html_page("Ссылка", "<a href=\"/target\" target=\"_blank\" style=\"position:fixed;"
+                                               "top:0;left:0;right:0;bottom:0\">новое окно</a>"));
+  server.add_page("/target", html_page("Новое окно"));
+  server.add_page("/a", html_page("Первая"));
+  server.add_page("/b", html_page("Вторая"));
+  while (TabsCreated < MaxTabs)
+    window->MNewListClick();
+  load_in(4, server.url("/a"));
+  load_in(4, server.url("/b"));
+  window->PageControl1->set_current_page(3);
+  load_in(3, server.url("/link"));
+
+  auto* view = dynamic_cast<Gtk::Container&>(browser(3)).get_children().front();
+  click_middle_of(*view);
+  ASSERT_TRUE(pump_until([&] { return active() == 4 && window->tab_caption(4) == "Новое окно"; }))
+      << "the new window never replaced tab 5";
+  ASSERT_EQ(browser(4).LocationURL(), server.url("/target"));
+
+  wait_for_load(4, [&](BrowserControl&) { click(window->TBBack); });
+  EXPECT_EQ(browser(4).LocationURL(), server.url("/b"));
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), server.url("/b"));
+  wait_for_load(4, [&](BrowserControl&) { window->MBackClick(); });
+  EXPECT_EQ(browser(4).LocationURL(), server.url("/a"));
+  wait_for_load(4, [&](BrowserControl&) { window->MForwardClick(); });
+  wait_for_load(4, [&](BrowserControl&) { window->MForwardClick(); });
+  EXPECT_EQ(browser(4).LocationURL(), server.url("/target"));
 }
 
 TEST_F(MainWindowTest, WindowCloseInASeparateWindowClosesThatWindowOnly)

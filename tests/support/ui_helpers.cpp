@@ -1,11 +1,14 @@
 #include "support/ui_helpers.h"
 
 #include <glibmm/main.h>
+#include <glibmm/spawn.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/toolbutton.h>
+
+#include <stdexcept>
 
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
@@ -146,4 +149,44 @@ void click_middle_of(Gtk::Widget& widget)
   pump_for(std::chrono::milliseconds(20));
   send_button_event(window, GDK_BUTTON_RELEASE, x, y);
   pump_for(std::chrono::milliseconds(20));
+}
+
+namespace {
+
+void on_screen_middle(Gtk::Widget& widget, int& x, int& y)
+{
+  Gtk::Widget* top = widget.get_toplevel();
+  int ox = 0, oy = 0;
+  top->get_window()->get_origin(ox, oy);
+  widget.translate_coordinates(*top, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y);
+  x += ox;
+  y += oy;
+}
+
+void pointer(const std::vector<std::string>& action)
+{
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), action.begin(), action.end());
+  int status = -1;
+  Glib::spawn_sync("", command, Glib::SPAWN_SEARCH_PATH, {}, nullptr, nullptr, &status);
+  if (status != 0)
+    throw std::runtime_error("xdotool failed");
+  pump_for(std::chrono::milliseconds(50));
+}
+
+}  // namespace
+
+void drag_with_pointer(Gtk::Widget& from, Gtk::Widget& to)
+{
+  int x = 0, y = 0, tx = 0, ty = 0;
+  on_screen_middle(from, x, y);
+  on_screen_middle(to, tx, ty);
+  pointer({"mousemove", std::to_string(x), std::to_string(y)});
+  pointer({"mousedown", "1"});
+  // Past the drag threshold first, then on in steps, as a hand moves.
+  for (int step = 1; step <= 10; ++step)
+    pointer({"mousemove", std::to_string(x + (tx - x) * step / 10 + (step < 10 ? 10 : 0)),
+             std::to_string(y + (ty - y) * step / 10)});
+  pointer({"mousemove", std::to_string(tx), std::to_string(ty)});
+  pointer({"mouseup", "1"});
 }

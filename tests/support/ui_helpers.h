@@ -56,3 +56,8 @@ void type_text(Gtk::Window& window, const Glib::ustring& text);
 // Clicks the middle of `widget` with the first mouse button, through the
 // toolkit's event delivery.
 void click_middle_of(Gtk::Widget& widget);
+
+// Drags from the middle of `from` to the middle of `to` with the X server's
+// own pointer and button, as a user's hand does, pumping the loop between
+// the steps so that the toolkit's drag and drop runs as it does for a user.
+void drag_with_pointer(Gtk::Widget& from, Gtk::Widget& to);
