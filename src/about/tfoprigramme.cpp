@@ -123,13 +123,9 @@ void TFOPrigramme::show_modal_over(const Rect& owner, const Rect& work_area)
     move(at.x, at.y);
   };
   place();
-  // The frame of a first showing is known only once the window manager has
-  // taken the window, and some put a window shown again back where it was.
+  // The frame of the first showing is known only once the window manager
+  // has taken the window; it then grows by the frame and is centred again.
   sigc::connection framed = watch_frame_extents(*this, [place](const FrameExtents&) { place(); });
-  sigc::connection mapped = signal_map_event().connect([place](GdkEventAny*) {
-    place();
-    return false;
-  });
   auto loop = Glib::MainLoop::create();
   sigc::connection closed = signal_hide().connect([loop] { loop->quit(); });
   // Modal: while shown, the window holds the toolkit's grab and the main
@@ -137,7 +133,6 @@ void TFOPrigramme::show_modal_over(const Rect& owner, const Rect& work_area)
   present();
   loop->run();
   closed.disconnect();
-  mapped.disconnect();
   framed.disconnect();
 }
 
