@@ -105,6 +105,21 @@ void preset_program_font(Gtk::FontChooserDialog& fonts)
   }
 }
 
+// A quick link the narrow window has no room for is offered in the band's
+// overflow menu under its caption; choosing it is a click on the button.
+void offer_in_overflow_menu(Gtk::Button& link)
+{
+  auto* item = dynamic_cast<Gtk::ToolItem*>(link.get_parent());
+  if (!item)
+    return;
+  item->signal_create_menu_proxy().connect([item, &link] {
+    auto* entry = Gtk::manage(new Gtk::MenuItem(link.get_label()));
+    entry->signal_activate().connect([&link] { link.clicked(); });
+    item->set_proxy_menu_item("quick-link", *entry);
+    return true;
+  }, false);
+}
+
 Glib::RefPtr<Gdk::Monitor> primary_monitor()
 {
   auto display = Gdk::Display::get_default();
@@ -221,6 +236,8 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
   ComboBoxAdres->get_entry()->signal_key_press_event().connect(
       sigc::mem_fun(*this, &TFMain::ComboBoxAdresKeyDown), false);
   ComboBoxAdres->signal_user_choice().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresClick));
+  for (Gtk::Button* link : {SpeedButton1, SBVornix, SBYandex, SBGoogle, SBMail, SBKontakt})
+    offer_in_overflow_menu(*link);
 
   if (!first_address.empty())
     ComboBoxAdres->get_entry()->set_text(first_address);
@@ -241,8 +258,9 @@ void TFMain::FormCreate()
   monitor->get_geometry(screen);
   monitor->get_workarea(work);
 
-  // Step one's Left and Top never show: the designed position, screen
-  // centre, takes over when the window is first shown.
+  // The Left and Top that come from the screen's size never show: the
+  // designed position, screen centre, takes over when the window is first
+  // shown.
   const Rect first = first_placement(screen.get_width(), screen.get_height(),
                                      {work.get_x(), work.get_y(), work.get_width(), work.get_height()});
   place_outer(*this, first, min_window_width, min_window_height);

@@ -12,6 +12,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/settings.h>
+#include <gtkmm/toolitem.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -183,7 +184,13 @@ TEST_F(DesktopTest, TheWindowShrinksToFiveHundredByTwoHundredAndNoFurther)
   // The bands gave way: the quick links end inside the window.
   EXPECT_TRUE(pump_until([&] { return window->ToolBar1->get_allocated_width() < frame.width; }))
       << "the quick links are " << window->ToolBar1->get_allocated_width() << " wide";
-  EXPECT_TRUE(window->ToolBar1->get_show_arrow());
+  // The last link has no room left; the band's overflow menu offers it.
+  auto* last = dynamic_cast<Gtk::ToolItem*>(window->SBKontakt->get_parent());
+  ASSERT_NE(last, nullptr);
+  EXPECT_FALSE(last->get_child_visible()) << "the last quick link still has room";
+  GtkWidget* entry = gtk_tool_item_retrieve_proxy_menu_item(last->gobj());
+  ASSERT_NE(entry, nullptr) << "no overflow menu entry for the last quick link";
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(entry)), "Контакт");
 }
 
 // About window
