@@ -7,12 +7,21 @@ set(TALVIRA_APP_ID org.example.Talvira)
 # Menus and panels that do not scale SVG icons want a bitmap at 32×32: the
 # program's own icon is drawn at that size and rendered with the others. The
 # window asks the theme for 48×48 as well; a bitmap there keeps it from
-# loading the SVG renderer at start.
+# loading the SVG renderer at start. Screens of scale 2 ask for the same
+# sizes at twice the pixels.
 set(TALVIRA_ICON_SVG ${CMAKE_SOURCE_DIR}/resources/icons/talvira.svg)
 set(TALVIRA_ICON_PNG ${RENDERED_DIR}/icons/talvira.png)
-set(TALVIRA_ICON_PNG48 ${CMAKE_BINARY_DIR}/icons/48x48/${TALVIRA_APP_ID}.png)
-render_bitmap(${TALVIRA_ICON_SVG} ${TALVIRA_ICON_PNG48} 48)
-add_custom_target(program_icon_png ALL DEPENDS ${TALVIRA_ICON_PNG48})
+set(TALVIRA_ICON_BITMAPS)
+foreach(size 48 32@2 48@2)
+  string(REGEX REPLACE "^([0-9]+)@2$" "\\1*2" pixels ${size})
+  math(EXPR pixels ${pixels})
+  string(REGEX REPLACE "^([0-9]+)" "\\1x\\1" folder ${size})
+  set(bitmap ${CMAKE_BINARY_DIR}/icons/${folder}/${TALVIRA_APP_ID}.png)
+  render_bitmap(${TALVIRA_ICON_SVG} ${bitmap} SIZE ${pixels})
+  list(APPEND TALVIRA_ICON_BITMAPS ${bitmap})
+  install(FILES ${bitmap} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${folder}/apps)
+endforeach()
+add_custom_target(program_icon_png ALL DEPENDS ${TALVIRA_ICON_BITMAPS})
 
 install(TARGETS talvira RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/${TALVIRA_APP_ID}.desktop
@@ -25,5 +34,3 @@ install(FILES ${TALVIRA_ICON_SVG}
 install(FILES ${TALVIRA_ICON_PNG}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
         RENAME ${TALVIRA_APP_ID}.png)
-install(FILES ${TALVIRA_ICON_PNG48}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)

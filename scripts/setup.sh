@@ -8,7 +8,7 @@ packages=(
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev-bin
   libgtest-dev googletest
   librsvg2-common fonts-liberation2
-  xvfb xauth dbus dbus-x11 xdotool x11-utils
+  xvfb xauth dbus dbus-x11 xdotool x11-utils openbox
   gnutls-bin
   python3 iproute2 util-linux
   desktop-file-utils appstream librsvg2-bin dpkg-dev

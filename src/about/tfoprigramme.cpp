@@ -1,5 +1,8 @@
 #include "about/tfoprigramme.h"
 
+#include "browser_control/dialog_hints.h"
+#include "main_window/window_frame.h"
+
 #include <gdkmm/cursor.h>
 #include <gdkmm/display.h>
 #include <giomm/appinfo.h>
@@ -94,6 +97,7 @@ TFOPrigramme::TFOPrigramme(BaseObjectType* object, const Glib::RefPtr<Gtk::Build
     throw std::runtime_error("about.ui: Text_WWW is not inside an event box");
   FOPrigramme = this;
   use_window_fonts();
+  dialog_hints::apply(*this);
 
   link_area->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
   link_area->signal_realize().connect([this] {
@@ -109,9 +113,19 @@ TFOPrigramme::~TFOPrigramme()
     FOPrigramme = nullptr;
 }
 
-void TFOPrigramme::show_modal_at(const Point& position)
+void TFOPrigramme::show_modal_over(const Rect& owner, const Rect& work_area)
 {
-  move(position.x, position.y);
+  auto place = [this, owner, work_area] {
+    int width = 0, height = 0;
+    get_size(width, height);
+    const FrameExtents frame = frame_extents(*this);
+    const Point at = centred_over(owner, width + frame.width(), height + frame.height(), work_area);
+    move(at.x, at.y);
+  };
+  place();
+  // The frame of the first showing is known only once the window manager
+  // has taken the window; it then grows by the frame and is centred again.
+  sigc::connection framed = watch_frame_extents(*this, [place](const FrameExtents&) { place(); });
   auto loop = Glib::MainLoop::create();
   sigc::connection closed = signal_hide().connect([loop] { loop->quit(); });
   // Modal: while shown, the window holds the toolkit's grab and the main
@@ -119,6 +133,7 @@ void TFOPrigramme::show_modal_at(const Point& position)
   present();
   loop->run();
   closed.disconnect();
+  framed.disconnect();
 }
 
 void TFOPrigramme::Text_WWWClick()
@@ -131,12 +146,6 @@ bool TFOPrigramme::on_delete_event(GdkEventAny*)
   // The window lives for the whole run: the close box only hides it.
   hide();
   return true;
-}
-
-void TFOPrigramme::on_realize()
-{
-  Gtk::Window::on_realize();
-  get_window()->set_functions(Gdk::FUNC_MOVE | Gdk::FUNC_CLOSE);
 }
 
 bool TFOPrigramme::on_link_release(GdkEventButton* event)

@@ -28,8 +28,9 @@ public:
   TFOPrigramme(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui);
   ~TFOPrigramme() override;
 
-  // Shows the window at `position` and returns once the user has closed it.
-  void show_modal_at(const Point& position);
+  // Shows the window centred over `owner` (an outer rectangle, frame
+  // included) and returns once the user has closed it.
+  void show_modal_over(const Rect& owner, const Rect& work_area);
 
   void Text_WWWClick();
 
@@ -48,7 +49,6 @@ public:
 
 protected:
   bool on_delete_event(GdkEventAny* event) override;
-  void on_realize() override;
 
 private:
   bool on_link_release(GdkEventButton* event);

@@ -1,5 +1,7 @@
 #include "browser_control/duty_ui.h"
 
+#include "browser_control/dialog_hints.h"
+
 namespace duty_ui {
 
 GtkWindow* toplevel_of(WebKitWebView* view)
@@ -19,6 +21,7 @@ void prepare_dialog(Gtk::Window& dialog, GtkWindow* parent)
 {
   dialog.set_modal(true);
   dialog.set_skip_taskbar_hint(true);
+  dialog_hints::apply(dialog);
   if (parent) {
     gtk_window_set_transient_for(dialog.gobj(), parent);
     dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);

@@ -34,3 +34,14 @@ Point centred_on(const Rect& work_area, int width, int height)
   return {std::max(work_area.x + (work_area.width - width) / 2, work_area.x),
           std::max(work_area.y + (work_area.height - height) / 2, work_area.y)};
 }
+
+Rect first_placement(int screen_width, int screen_height, const Rect& work_area)
+{
+  Rect r = form_create_geometry(screen_width, screen_height);
+  r.width = std::max(r.width, min_window_width);
+  r.height = std::max(r.height, min_window_height);
+  const Point p = centred_on(work_area, r.width, r.height);
+  r.x = p.x;
+  r.y = p.y;
+  return r;
+}

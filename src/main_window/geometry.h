@@ -18,6 +18,13 @@ struct Point {
 };
 Point centred_on(const Rect& work_area, int width, int height);
 
+// The main window's smallest outer size.
+constexpr int min_window_width = 500, min_window_height = 200;
+
+// Where the main window is first shown, frame included: its size from the
+// screen's, kept to the minimum, centred on the work area.
+Rect first_placement(int screen_width, int screen_height, const Rect& work_area);
+
 // The exact value of trunc(n × c) for the double c, with no rounding of the
 // product.
 long long exact_trunc_product(long long n, double c);

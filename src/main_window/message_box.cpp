@@ -1,5 +1,7 @@
 #include "main_window/message_box.h"
 
+#include "browser_control/dialog_hints.h"
+
 #include <glibmm/miscutils.h>
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
@@ -16,6 +18,8 @@ void run_dialog(Gtk::Window* owner, const Glib::ustring& text, Gtk::MessageType 
   dialog.set_title(Glib::get_application_name());
   dialog.set_position(Gtk::WIN_POS_CENTER);
   dialog.set_skip_taskbar_hint(true);
+  dialog.set_resizable(false);
+  dialog_hints::apply(dialog);
   if (owner)
     dialog.set_transient_for(*owner);
   dialog.run();

@@ -3,6 +3,7 @@
 #include "main_window/geometry.h"
 #include "main_window/image_list.h"
 #include "main_window/tab_registry.h"
+#include "main_window/window_frame.h"
 
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
@@ -52,12 +53,12 @@ Glib::RefPtr<Gtk::ListStore> icon_list(const Glib::RefPtr<Gtk::Builder>& ui, con
 }
 
 // Menu items show an icon before their caption.
-void put_icon(Gtk::MenuItem& item, const Glib::RefPtr<Gdk::Pixbuf>& icon)
+void put_icon(Gtk::MenuItem& item, Gtk::Image* icon)
 {
   const Glib::ustring caption = item.get_label();
   item.remove();
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-  box->pack_start(*Gtk::manage(new Gtk::Image(icon)), false, false);
+  box->pack_start(*icon, false, false);
   box->pack_start(*Gtk::manage(new Gtk::Label(caption)), false, false);
   box->show_all();
   item.add(*box);
@@ -67,6 +68,25 @@ void use_program_font()
 {
   auto css = Gtk::CssProvider::create();
   css->load_from_data("* { font-family: \"Times New Roman\"; font-size: 13px; }");
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// The bands keep their designed heights, the theme's padding notwithstanding,
+// so the window gets down to its minimum height; the progress bar fills its
+// panel.
+void use_band_sizes()
+{
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(
+      "#FMain .coolbar toolbar { padding: 0; }\n"
+      "#FMain .coolbar entry, #FMain .coolbar combobox button, #FMain .coolbar toolbar button"
+      " { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
+      "#FMain notebook > header > tabs > tab { min-height: 0; padding-top: 2px; padding-bottom: 2px; }\n"
+      "#FMain progressbar trough { min-height: 10px; }\n"
+      "#FMain progressbar progress { min-height: 10px; }\n"
+      "#FMain statusbar { padding: 0 6px; }\n"
+      "#FMain statusbar frame { margin: 0; padding: 0; border: none; }\n");
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
@@ -83,6 +103,21 @@ void preset_program_font(Gtk::FontChooserDialog& fonts)
     face.set_absolute_size(wanted.get_size());
     fonts.set_font(face.to_string());
   }
+}
+
+// A quick link the narrow window has no room for is offered in the band's
+// overflow menu under its caption; choosing it is a click on the button.
+void offer_in_overflow_menu(Gtk::Button& link)
+{
+  auto* item = dynamic_cast<Gtk::ToolItem*>(link.get_parent());
+  if (!item)
+    return;
+  item->signal_create_menu_proxy().connect([item, &link] {
+    auto* entry = Gtk::manage(new Gtk::MenuItem(link.get_label()));
+    entry->signal_activate().connect([&link] { link.clicked(); });
+    item->set_proxy_menu_item("quick-link", *entry);
+    return true;
+  }, false);
 }
 
 Glib::RefPtr<Gdk::Monitor> primary_monitor()
@@ -152,6 +187,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
   FMain = this;
   UMainBrowser::reset_tab_registry();
   use_program_font();
+  use_band_sizes();
 
   // The installed icon when there is one, else the built-in picture.
   if (Gtk::IconTheme::get_default()->has_icon(program_icon_name))
@@ -162,18 +198,22 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
     {MExid, 0}, {N5, 1}, {MNewList, 3}, {N2, 6}, {N3, 8}, {MOProgramme, 9}, {N4, 11},
     {MDelList, 12}, {MBack, 14}, {MForward, 15}, {MStop, 16}, {MRenew, 17},
   };
+  // Only the bitmaps for this screen's scale are loaded.
+  const int scale = get_scale_factor();
   for (const auto& m : menu_icons)
-    put_icon(*m.item, image_list::icon(ImageListMain, m.index, 16, 16));
+    put_icon(*m.item, image_list::image(ImageListMain, m.index, 16, 16, scale));
   const struct { Gtk::ToolButton* button; int index; } nav_icons[] = {
     {TBBack, 0}, {TBForward, 1}, {TBStop, 2}, {TBRenew, 3},
   };
   for (const auto& n : nav_icons) {
-    auto* image = Gtk::manage(new Gtk::Image(image_list::icon(ImageIndexNavigaciy, n.index, 30, 20)));
+    auto* image = image_list::image(ImageIndexNavigaciy, n.index, 30, 20, scale);
     image->show();
     n.button->set_icon_widget(*image);
   }
-  auto* quill = Gtk::manage(new Gtk::Image(image_list::icon(ImageListMain, 18, 16, 16)));
-  SpeedButton1->set_image(*quill);
+  SpeedButton1->set_image(*image_list::image(ImageListMain, 18, 16, 16, scale));
+  // The status line is 19 high as designed; the toolkit's own margins would make it 23.
+  StatusBarMain->get_message_area()->set_margin_top(2);
+  StatusBarMain->get_message_area()->set_margin_bottom(2);
 
   MNewList->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MNewListClick));
   SpeedButton1->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MNewListClick));
@@ -200,6 +240,8 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
   PageControl1->signal_switch_page().connect(sigc::mem_fun(*this, &TFMain::PageControl1Change));
   accept_dropped_addresses(*ComboBoxAdres->get_entry(), &TFMain::ComboBoxAdresDragDrop);
   accept_dropped_addresses(*PageControl1, &TFMain::PageControl1DragDrop);
+  for (Gtk::Button* link : {SpeedButton1, SBVornix, SBYandex, SBGoogle, SBMail, SBKontakt})
+    offer_in_overflow_menu(*link);
 
   if (!first_address.empty())
     ComboBoxAdres->show_address(first_address);
@@ -225,23 +267,19 @@ void TFMain::FormCreate()
   monitor->get_geometry(screen);
   monitor->get_workarea(work);
 
-  const Rect size = form_create_geometry(screen.get_width(), screen.get_height());
-  set_size_request(500, 200);
-  set_default_size(size.width, size.height);
-  move(size.x, size.y);
+  // The Left and Top that come from the screen's size never show: the
+  // designed position, screen centre, takes over when the window is first
+  // shown.
+  const Rect first = first_placement(screen.get_width(), screen.get_height(),
+                                     {work.get_x(), work.get_y(), work.get_width(), work.get_height()});
+  place_outer(*this, first, min_window_width, min_window_height);
 
   // The first tab is blank like any new one, then loads the box's first text.
-  const Glib::ustring first = ComboBoxAdres->get_entry_text();
+  const Glib::ustring first_text = ComboBoxAdres->get_entry_text();
   make_tab();
-  ComboBoxAdres->show_address(first);
+  ComboBoxAdres->show_address(first_text);
   navigate_address();
   ComboBoxAdres->get_entry()->grab_focus();
-
-  // The designed position, screen centre, takes over when the window is
-  // first shown; it has not been shown yet.
-  const Point centre = centred_on({work.get_x(), work.get_y(), work.get_width(), work.get_height()},
-                                  size.width, size.height);
-  move(centre.x, centre.y);
 }
 
 void TFMain::MDelListClick() {}

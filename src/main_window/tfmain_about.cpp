@@ -1,6 +1,7 @@
 // The About command.
 #include "about/tfoprigramme.h"
 #include "main_window/tfmain.h"
+#include "main_window/window_frame.h"
 
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
@@ -9,12 +10,6 @@ void TFMain::MOProgrammeClick()
 {
   if (!FOPrigramme)
     return;
-  Rect self;
-  get_position(self.x, self.y);
-  get_size(self.width, self.height);
-  int width = 0, height = 0;
-  FOPrigramme->get_size(width, height);
-
   auto display = get_display();
   Glib::RefPtr<Gdk::Monitor> monitor;
   if (get_window())
@@ -26,6 +21,6 @@ void TFMain::MOProgrammeClick()
   Gdk::Rectangle work;
   monitor->get_workarea(work);
 
-  FOPrigramme->show_modal_at(
-      centred_over(self, width, height, {work.get_x(), work.get_y(), work.get_width(), work.get_height()}));
+  FOPrigramme->show_modal_over(outer_rect(*this),
+                               {work.get_x(), work.get_y(), work.get_width(), work.get_height()});
 }

@@ -33,10 +33,10 @@ BrowserControl* user_load_in_active_tab()
 }
 
 // A tab shows an icon and a caption; its accessible name is the caption.
-Gtk::Widget* make_tab_label(const Glib::RefPtr<Gdk::Pixbuf>& icon, const Glib::ustring& caption)
+Gtk::Widget* make_tab_label(Gtk::Image* icon, const Glib::ustring& caption)
 {
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-  box->pack_start(*Gtk::manage(new Gtk::Image(icon)), false, false);
+  box->pack_start(*icon, false, false);
   box->pack_start(*Gtk::manage(new Gtk::Label(caption)), false, false);
   box->show_all();
   return box;
@@ -64,7 +64,7 @@ void TFMain::make_tab()
 
   auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   TabSheets[TabsCreated] = page;
-  PageControl1->append_page(*page, *make_tab_label(image_list::icon(ImageListMain, 18, 16, 16),
+  PageControl1->append_page(*page, *make_tab_label(image_list::image(ImageListMain, 18, 16, 16, get_scale_factor()),
                                                     new_tab_caption));
   const Glib::ustring count = Glib::ustring::format(PageControl1->get_n_pages());
   page->set_name("TabSheet" + count);

@@ -59,6 +59,10 @@ icons)
   for png in "$apps"/*/apps/$id.png; do
     [ -f "$png" ] || continue
     size=$(basename "$(dirname "$(dirname "$png")")")
+    # NxN@2 holds the NxN icon for scale-2 screens: twice the pixels.
+    case $size in
+      *@2) n=${size%%x*}; size=$((n * 2))x$((n * 2)) ;;
+    esac
     [ "$(png_size "$png")" = "$size" ] || fail "$png is $(png_size "$png"), not $size"
     found=$((found + 1))
   done
@@ -67,6 +71,9 @@ icons)
   # The window asks the theme for 48×48 too; without a bitmap there it would
   # load the SVG renderer at every start.
   [ -f "$apps/48x48/apps/$id.png" ] || fail "no 48x48 icon"
+  for size in 32x32@2 48x48@2; do
+    [ -f "$apps/$size/apps/$id.png" ] || fail "no $size icon"
+  done
   svg=$apps/scalable/apps/$id.svg
   cmp -s "$svg" "$src/resources/icons/talvira.svg" || fail "the scalable icon is not the program icon"
   rsvg-convert --width=32 --height=32 --output="$tmp/render.png" "$svg" || fail "$svg does not render"

@@ -55,3 +55,31 @@ TEST(CentredOn, RaisesToTheWorkAreaEdgesWhenTheWindowIsLarger)
   EXPECT_EQ(p.x, 10);
   EXPECT_EQ(p.y, 20);
 }
+
+struct FirstPlacementCase {
+  int screen_width, screen_height;
+  Rect work_area;
+  Rect expected;
+};
+
+class FirstPlacement : public testing::TestWithParam<FirstPlacementCase> {};
+
+TEST_P(FirstPlacement, KeepsTheMinimumAndCentresTheOuterRectangle)
+{
+  const FirstPlacementCase c = GetParam();
+  const Rect r = first_placement(c.screen_width, c.screen_height, c.work_area);
+  EXPECT_EQ(r.width, c.expected.width);
+  EXPECT_EQ(r.height, c.expected.height);
+  EXPECT_EQ(r.x, c.expected.x);
+  EXPECT_EQ(r.y, c.expected.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FirstPlacement,
+    testing::Values(FirstPlacementCase{1920, 1080, {0, 0, 1920, 1080}, {288, 108, 1343, 864}},
+                    FirstPlacementCase{1366, 768, {0, 0, 1366, 768}, {205, 77, 956, 614}},
+                    // 640 × 0.7 = 447 is below the minimum: 500 wide, and centred as such.
+                    FirstPlacementCase{640, 480, {0, 0, 640, 480}, {70, 48, 500, 384}},
+                    // A 30 px panel along the top of a 640×240 screen: 192 high is
+                    // below the minimum too.
+                    FirstPlacementCase{640, 240, {0, 30, 640, 210}, {70, 35, 500, 200}}));

@@ -1,0 +1,36 @@
+#include "browser_control/dialog_hints.h"
+
+#include <gdkmm/window.h>
+
+namespace dialog_hints {
+namespace {
+
+void hint_frame(Gtk::Window& dialog)
+{
+  auto window = dialog.get_window();
+  if (!window)
+    return;
+  const bool resizable = dialog.get_resizable();
+  window->set_functions(resizable ? Gdk::FUNC_MOVE | Gdk::FUNC_RESIZE | Gdk::FUNC_CLOSE
+                                  : Gdk::FUNC_MOVE | Gdk::FUNC_CLOSE);
+  window->set_decorations(resizable ? Gdk::DECOR_BORDER | Gdk::DECOR_RESIZEH | Gdk::DECOR_TITLE | Gdk::DECOR_MENU
+                                    : Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_MENU);
+}
+
+}  // namespace
+
+void apply(Gtk::Window& dialog)
+{
+  dialog.set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+  // The hints go on the X window, which exists from realisation on.
+  dialog.signal_realize().connect([&dialog] { hint_frame(dialog); });
+  dialog.property_resizable().signal_changed().connect([&dialog] { hint_frame(dialog); });
+  hint_frame(dialog);
+  dialog.signal_window_state_event().connect([&dialog](GdkEventWindowState* event) {
+    if ((event->changed_mask & event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0)
+      dialog.deiconify();
+    return false;
+  });
+}
+
+}  // namespace dialog_hints
