@@ -1,5 +1,7 @@
 #include "browser_control/browser_control.h"
 
+#include "browser_control/address_interpretation.h"
+#include "browser_control/credentials.h"
 #include "browser_control/engine.h"
 #include "browser_control/webkit_browser_control.h"
 
@@ -29,6 +31,15 @@ BrowserControl::Maker BrowserControl::replace_maker(Maker maker)
 {
   std::swap(current_maker(), maker);
   return maker;
+}
+
+Glib::ustring BrowserControl::without_credentials(const Glib::ustring& text)
+{
+  const auto address = interpret_address(text.raw());
+  if (!address)
+    return text;
+  const credentials::Split split = credentials::split(*address);
+  return split.found ? Glib::ustring(split.address) : text;
 }
 
 void BrowserControl::start_engine()

@@ -23,6 +23,10 @@ public:
   using Maker = std::function<BrowserControl*()>;
   static Maker replace_maker(Maker maker);
 
+  // What may be shown of typed text: an address's user name and password
+  // are taken out (Navigate hands them to the site's login instead).
+  static Glib::ustring without_credentials(const Glib::ustring& text);
+
   // Starts the engine ahead of the first control, so that its helper
   // processes come up while the window is still being built.
   static void start_engine();

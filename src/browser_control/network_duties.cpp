@@ -1,6 +1,7 @@
 #include "browser_control/network_duties.h"
 
 #include "browser_control/auth_dialog.h"
+#include "browser_control/credentials.h"
 #include "browser_control/downloads.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/error_pages.h"
@@ -158,7 +159,8 @@ gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* reque
     webkit_authentication_request_cancel(request);
     return TRUE;
   default:
-    auth_dialog::ask(view, request);
+    if (!credentials::answer(view, request))
+      auth_dialog::ask(view, request);
     return TRUE;
   }
 }
@@ -245,6 +247,14 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
 
   if (error_pages::take_action(view, action)) {
     webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // A login in an address never goes to the engine: a clicked link loads
+  // without it and hands it to the login request; any other use is dropped.
+  if (const credentials::Split split = credentials::split(uri); split.found) {
+    webkit_policy_decision_ignore(decision);
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+      credentials::load(view, split);
     return TRUE;
   }
   if (hand_to_desktop(view, uri)) {

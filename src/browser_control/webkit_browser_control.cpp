@@ -1,6 +1,7 @@
 #include "browser_control/webkit_browser_control.h"
 
 #include "browser_control/address_interpretation.h"
+#include "browser_control/credentials.h"
 #include "browser_control/engine.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
@@ -68,7 +69,7 @@ void WebKitBrowserControl::Navigate(const Glib::ustring& url)
 {
   if (const auto address = interpret_address(url.raw())) {
     take_over(view());
-    webkit_web_view_load_uri(view_, address->c_str());
+    credentials::load(view_, credentials::split(*address));
   }
 }
 

@@ -122,6 +122,8 @@ public:
 
 private:
   void navigate_address();
+  // Loads `text` where the box may already show less of it.
+  void navigate_address(const Glib::ustring& text);
   // Remembers the box's text if it is new, then loads it: what Enter does.
   void send_address();
   // Shows tab `index`'s record in the box, the status bar and the bar.

@@ -50,9 +50,13 @@ void TFMain::ComboBoxAdresDragDrop(const Glib::ustring& address)
 void TFMain::send_address()
 {
   const Glib::ustring typed = ComboBoxAdres->get_entry_text();
-  if (!ComboBoxAdres->contains(typed))
-    ComboBoxAdres->prepend_and_select(typed);
-  navigate_address();
+  // A password typed into the address is loaded but never kept or shown.
+  const Glib::ustring shown = BrowserControl::without_credentials(typed);
+  if (!ComboBoxAdres->contains(shown))
+    ComboBoxAdres->prepend_and_select(shown);
+  else if (shown != typed)
+    ComboBoxAdres->show_address(shown);
+  navigate_address(typed);
 }
 
 // A quick link's target is its hint; it does not go into the history.

@@ -85,15 +85,20 @@ void TFMain::make_tab()
 
 void TFMain::navigate_address()
 {
+  navigate_address(ComboBoxAdres->get_entry_text());
+}
+
+void TFMain::navigate_address(const Glib::ustring& text)
+{
   const int i = PageControl1->get_current_page();
   if (i < 0 || i >= TabsCreated)
     return;
   TabState& state = TabStates[i];
-  state.address = ComboBoxAdres->get_entry_text();
+  state.address = BrowserControl::without_credentials(text);
   state.editing = false;
   state.typed.clear();
   state.status_held = false;
-  WebBrowsers[i]->Navigate(state.address);
+  WebBrowsers[i]->Navigate(text);
 }
 
 void TFMain::MNewListClick()

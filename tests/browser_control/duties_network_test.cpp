@@ -221,22 +221,7 @@ TEST_F(DutiesTest, StopIsNoError)
 
 TEST_F(DutiesTest, AWrongPasswordAsksAgainSayingSo)
 {
-  server.add_handler("/secret", [](SoupServerMessage* msg) {
-    const char* given =
-        soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Authorization");
-    gchar* expected_code = g_base64_encode(reinterpret_cast<const guchar*>("anna:s3cret"), 11);
-    const std::string expected = std::string("Basic ") + expected_code;
-    g_free(expected_code);
-    if (given && expected == given) {
-      const std::string page = html_page("Секрет");
-      soup_server_message_set_status(msg, 200, nullptr);
-      soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
-      return;
-    }
-    soup_server_message_set_status(msg, 401, nullptr);
-    soup_message_headers_append(soup_server_message_get_response_headers(msg), "WWW-Authenticate",
-                                "Basic realm=\"Закрытый раздел\"");
-  });
+  server.add_login_page("/secret", "anna", "s3cret", "Секрет");
 
   struct Seen {
     std::string text;

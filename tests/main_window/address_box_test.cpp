@@ -302,4 +302,58 @@ TEST_F(MainWindowTest, EnterLoadsTheTypedAddress)
   EXPECT_EQ(browser(0).LocationURL(), "talvira:start");
 }
 
+// Every file the program or the engine wrote for this run.
+std::vector<std::string> files_under(const std::string& folder)
+{
+  std::vector<std::string> found;
+  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+  if (!dir)
+    return found;
+  while (const char* name = g_dir_read_name(dir)) {
+    const std::string path = folder + "/" + name;
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK))
+      continue;
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+      for (std::string& inner : files_under(path))
+        found.push_back(std::move(inner));
+    } else {
+      found.push_back(path);
+    }
+  }
+  g_dir_close(dir);
+  return found;
+}
+
+TEST_F(MainWindowTest, APasswordTypedIntoTheAddressIsNeitherShownNorKept)
+{
+  const std::string password = "s3cret-9Zq";
+  server.add_login_page("/vault", "anna", password, "Хранилище");
+  const std::string bare = server.url("/vault");
+  window->ComboBoxAdres->get_entry()->grab_focus();
+  window->ComboBoxAdres->get_entry()->set_text("");
+  type_text(*window, "http://anna:" + password + "@" + bare.substr(7));
+  press_key(*window, GDK_KEY_Return);
+  ASSERT_TRUE(pump_until([&] { return window->status_text() == " Загрузка завершена!"; }));
+
+  EXPECT_EQ(browser(0).LocationName(), "Хранилище") << "the address's login was used";
+  EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), bare);
+  for (const Glib::ustring& shown : history(*window->ComboBoxAdres))
+    EXPECT_EQ(shown.raw().find(password), std::string::npos) << shown;
+  EXPECT_EQ(window->ComboBoxAdres->entry(0), bare);
+  EXPECT_EQ(window->tab_caption(0).raw().find(password), std::string::npos);
+
+  // Nor does the engine keep it anywhere on disk.
+  pump_for(1s);
+  for (const char* folder : {g_get_home_dir(), g_get_user_data_dir(), g_get_user_cache_dir(), g_get_user_config_dir()})
+    for (const std::string& path : files_under(folder)) {
+      gchar* text = nullptr;
+      gsize size = 0;
+      if (!g_file_get_contents(path.c_str(), &text, &size, nullptr))
+        continue;
+      EXPECT_EQ(std::string(text, size).find(password), std::string::npos) << path;
+      g_free(text);
+    }
+}
+
 }  // namespace
+

@@ -66,6 +66,27 @@ void LoopbackServer::dispatch(SoupServer*, SoupServerMessage* msg, const char* p
   it->second(msg);
 }
 
+void LoopbackServer::add_login_page(const std::string& path, const std::string& user,
+                                    const std::string& password, const std::string& title)
+{
+  const std::string pair = user + ":" + password;
+  gchar* code = g_base64_encode(reinterpret_cast<const guchar*>(pair.data()), pair.size());
+  const std::string expected = std::string("Basic ") + code;
+  g_free(code);
+  add_handler(path, [expected, title](SoupServerMessage* msg) {
+    const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Authorization");
+    if (given && expected == given) {
+      const std::string page = html_page(title);
+      soup_server_message_set_status(msg, 200, nullptr);
+      soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
+      return;
+    }
+    soup_server_message_set_status(msg, 401, nullptr);
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "WWW-Authenticate",
+                                "Basic realm=\"Закрытый раздел\"");
+  });
+}
+
 std::string html_page(const std::string& title, const std::string& body)
 {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +

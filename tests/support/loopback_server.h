@@ -24,6 +24,9 @@ public:
   void add_page(const std::string& path, const std::string& body,
                 const std::string& content_type = "text/html; charset=utf-8");
   void add_handler(const std::string& path, Handler handler);
+  // A page titled `title` behind an HTTP Basic login as `user`/`password`.
+  void add_login_page(const std::string& path, const std::string& user, const std::string& password,
+                      const std::string& title);
 
   // How many requests reached `path`.
   int hits(const std::string& path) const;
