@@ -3,6 +3,9 @@
 #include "browser_control/duty_ui.h"
 
 #include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -18,6 +21,71 @@
 
 namespace downloads {
 namespace {
+
+constexpr const char* as_text_key = "talvira-show-as-text";
+constexpr goffset max_text_bytes = 8 * 1024 * 1024;
+
+// An untyped body fetched into a private file, then shown as plain text in
+// the view it was meant for.
+class TextJob {
+public:
+  TextJob(WebKitDownload* download, WebKitWebView* view)
+      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))), view_(WEBKIT_WEB_VIEW(g_object_ref(view)))
+  {
+    gchar* dir = g_build_filename(g_get_user_cache_dir(), "talvira", nullptr);
+    g_mkdir_with_parents(dir, 0700);
+    gchar* path = g_build_filename(dir, "shown-as-text-XXXXXX", nullptr);
+    const int fd = g_mkstemp_full(path, O_RDWR, 0600);
+    if (fd >= 0)
+      close(fd);
+    path_ = path;
+    g_free(path);
+    g_free(dir);
+    g_signal_connect(download_, "decide-destination", G_CALLBACK(decide_destination_cb), this);
+    g_signal_connect(download_, "failed", G_CALLBACK(failed_cb), this);
+    g_signal_connect(download_, "finished", G_CALLBACK(finished_cb), this);
+  }
+
+  ~TextJob()
+  {
+    g_signal_handlers_disconnect_by_data(download_, this);
+    g_unlink(path_.c_str());
+    g_object_unref(download_);
+    g_object_unref(view_);
+  }
+
+private:
+  static gboolean decide_destination_cb(WebKitDownload* download, gchar*, gpointer self)
+  {
+    auto* job = static_cast<TextJob*>(self);
+    gchar* uri = g_filename_to_uri(job->path_.c_str(), nullptr, nullptr);
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
+  }
+
+  static void failed_cb(WebKitDownload*, GError*, gpointer self) { static_cast<TextJob*>(self)->failed_ = true; }
+
+  static void finished_cb(WebKitDownload* download, gpointer self)
+  {
+    auto* job = static_cast<TextJob*>(self);
+    gchar* text = nullptr;
+    gsize size = 0;
+    if (!job->failed_ && g_file_get_contents(job->path_.c_str(), &text, &size, nullptr)) {
+      GBytes* bytes = g_bytes_new_take(text, size);
+      const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+      webkit_web_view_load_bytes(job->view_, bytes, "text/plain", nullptr, uri);
+      g_bytes_unref(bytes);
+    }
+    Glib::signal_idle().connect_once([job] { delete job; });
+  }
+
+  WebKitDownload* download_;
+  WebKitWebView* view_;
+  std::string path_;
+  bool failed_ = false;
+};
 
 std::optional<Destination> run_file_chooser(GtkWindow* parent, const std::string& folder,
                                             const std::string& suggested_name)
@@ -274,30 +342,52 @@ std::string safe_destination(const Destination& destination)
 
 void adopt(WebKitDownload* download)
 {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  const char* wanted = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), as_text_key)) : nullptr;
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (wanted && g_strcmp0(wanted, uri) == 0) {
+    g_object_set_data(G_OBJECT(view), as_text_key, nullptr);
+    new TextJob(download, view);
+    return;
+  }
   // The job deletes itself when the download is over and its window closed.
   new Job(download);
 }
 
-bool should_download(WebKitResponsePolicyDecision* decision)
+Response handling_of(WebKitResponsePolicyDecision* decision)
 {
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   if (webkit_uri_response_get_status_code(response) >= 400)
-    return false;
+    return Response::show;
   if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
-    if (!soup_message_headers_get_one(headers, "Content-Type"))
-      return false;
+    // An attachment is saved, whatever its type says or leaves unsaid.
     char* disposition = nullptr;
     if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
       const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
       g_free(disposition);
       if (attachment)
-        return true;
+        return Response::save;
+    }
+    if (!soup_message_headers_get_one(headers, "Content-Type")) {
+      const goffset length = soup_message_headers_get_content_length(headers);
+      // What is too long to read as text is a file.
+      if (webkit_response_policy_decision_is_main_frame_main_resource(decision))
+        return length > max_text_bytes ? Response::save : Response::show_as_text;
+      return Response::show;
     }
   }
   const char* mime = webkit_uri_response_get_mime_type(response);
   if (!mime || !*mime)
-    return false;
-  return !webkit_response_policy_decision_is_mime_type_supported(decision);
+    return Response::show;
+  return webkit_response_policy_decision_is_mime_type_supported(decision) ? Response::show : Response::save;
+}
+
+void show_as_text(WebKitWebView* view, WebKitPolicyDecision* decision)
+{
+  WebKitURIResponse* response =
+      webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+  g_object_set_data_full(G_OBJECT(view), as_text_key, g_strdup(webkit_uri_response_get_uri(response)), g_free);
+  webkit_policy_decision_download(decision);
 }
 
 }  // namespace downloads

@@ -33,7 +33,13 @@ std::string safe_destination(const Destination& destination);
 // Takes over a download the context has just started.
 void adopt(WebKitDownload* download);
 
-// Whether a response the view received is to be saved instead of shown.
-bool should_download(WebKitResponsePolicyDecision* decision);
+enum class Response { show, save, show_as_text };
+// What to do with a response the view received: a page, a file to save, or
+// an untyped body the engine would guess at, shown as plain text.
+Response handling_of(WebKitResponsePolicyDecision* decision);
+
+// Turns the response into text shown in place of the page: no guessing
+// its type, so no markup or script in it ever runs.
+void show_as_text(WebKitWebView* view, WebKitPolicyDecision* decision);
 
 }  // namespace downloads

@@ -231,11 +231,17 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer)
 {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (downloads::should_download(response))
-      webkit_policy_decision_download(decision);
-    else
+    switch (downloads::handling_of(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+    case downloads::Response::show:
       webkit_policy_decision_use(decision);
+      break;
+    case downloads::Response::save:
+      webkit_policy_decision_download(decision);
+      break;
+    case downloads::Response::show_as_text:
+      downloads::show_as_text(view, decision);
+      break;
+    }
     return TRUE;
   }
 

@@ -8,6 +8,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -165,6 +166,42 @@ INSTANTIATE_TEST_SUITE_P(Responses, ShownNotSaved,
                                          ShownResponse{"ServerError", 500, "application/octet-stream"},
                                          ShownResponse{"NoContentType", 200, nullptr}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A body that runs script wherever it is taken for a page.
+constexpr const char* sneaky_body = "<title>x</title><script>document.title = 'ran'</script><b>bold</b>";
+
+void serve_untyped(LoopbackServer& server, const std::string& path, const char* disposition)
+{
+  server.add_handler(path, [disposition](SoupServerMessage* msg) {
+    soup_server_message_set_status(msg, 200, nullptr);
+    if (disposition)
+      soup_message_headers_append(soup_server_message_get_response_headers(msg), "Content-Disposition", disposition);
+    soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_STATIC, sneaky_body,
+                             strlen(sneaky_body));
+  });
+}
+
+TEST_F(DownloadTest, AnUntypedAttachmentIsSavedNotRun)
+{
+  serve_untyped(server, "/file", "attachment; filename=\"page.html\"");
+  download(server.url("/file"), "page.html");
+  EXPECT_EQ(asked, std::vector<std::string>{"page.html"});
+  EXPECT_EQ(file_text(folder + "/page.html"), sneaky_body);
+  EXPECT_NE(control->LocationName(), "ran");
+}
+
+TEST_F(DownloadTest, AnUntypedBodyIsShownAsPlainText)
+{
+  serve_untyped(server, "/untyped", nullptr);
+  load(server.url("/untyped"));
+  ASSERT_TRUE(pump_until([&] { return script("document.contentType") == "text/plain"; }))
+      << script("document.contentType");
+  EXPECT_EQ(script("document.body.innerText"), sneaky_body);
+  EXPECT_NE(control->LocationName(), "ran");
+  EXPECT_EQ(control->LocationURL(), server.url("/untyped"));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(server.hits("/untyped"), 1) << "fetched once";
+}
 
 // --- failed loads
 
