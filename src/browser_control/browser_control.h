@@ -63,6 +63,10 @@ public:
   // Raised when the engine kept the page from opening a window on its own,
   // without the user's click.
   using PopupBlockedSignal = sigc::signal<void, BrowserControl& /*Sender*/>;
+  // Raised when a page was kept from asking the user a question no click of
+  // theirs asked for: saving a file, or opening another program.
+  enum class Question { download, external_program };
+  using QuestionBlockedSignal = sigc::signal<void, BrowserControl& /*Sender*/, Question>;
   // Raised with true when the page goes full screen (a video, say), with
   // false when it leaves full screen or its page ends.
   using FullScreenSignal = sigc::signal<void, BrowserControl& /*Sender*/, bool /*FullScreen*/>;
@@ -71,6 +75,7 @@ public:
   NewWindowSignal& signal_new_window2() { return new_window2_; }
   PopupBlockedSignal& signal_popup_blocked() { return popup_blocked_; }
   FullScreenSignal& signal_full_screen() { return full_screen_; }
+  QuestionBlockedSignal& signal_question_blocked() { return question_blocked_; }
 
 protected:
   BrowserControl();
@@ -79,4 +84,5 @@ protected:
   NewWindowSignal new_window2_;
   PopupBlockedSignal popup_blocked_;
   FullScreenSignal full_screen_;
+  QuestionBlockedSignal question_blocked_;
 };

@@ -1,6 +1,7 @@
 #include "browser_control/downloads.h"
 
 #include "browser_control/duty_ui.h"
+#include "browser_control/page_duties.h"
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -189,8 +190,15 @@ private:
   {
     idle_ = Glib::signal_idle().connect([this, suggested] {
       WebKitWebView* view = webkit_download_get_web_view(download_);
+      // A page saves nothing the user did not ask for, and asks once at a time.
+      if (view && !page_duties::begin_question(view, page_duties::Question::download)) {
+        webkit_download_cancel(download_);
+        return false;
+      }
       const auto chosen =
           choose_destination()(duty_ui::toplevel_of(view), downloads_folder(), suggested);
+      if (view)
+        page_duties::end_question(view);
       if (!chosen || over_) {
         webkit_download_cancel(download_);
         return false;

@@ -5,6 +5,7 @@
 #include "browser_control/downloads.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/error_pages.h"
+#include "browser_control/page_duties.h"
 
 #include <gio/gio.h>
 #include <glibmm/main.h>
@@ -167,8 +168,11 @@ gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* reque
 
 void ask_external(WebKitWebView* view, const std::string& uri, GAppInfo* handler)
 {
+  if (!page_duties::begin_question(view, page_duties::Question::external_program))
+    return;
   auto* dialog = new Gtk::MessageDialog("Открыть адрес во внешней программе?", false,
                                         Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+  dialog->set_name("TalviraExternal");
   dialog->set_title("Внешняя программа");
   dialog->set_secondary_text("Адрес «" + uri + "» откроет программа «" +
                              g_app_info_get_display_name(handler) + "».");
@@ -176,7 +180,10 @@ void ask_external(WebKitWebView* view, const std::string& uri, GAppInfo* handler
   dialog->add_button("Открыть", Gtk::RESPONSE_OK);
   dialog->set_default_response(Gtk::RESPONSE_CANCEL);
   duty_ui::prepare_dialog(*dialog, view);
-  dialog->signal_response().connect([dialog, uri](int response) {
+  g_object_ref(view);
+  dialog->signal_response().connect([dialog, uri, view](int response) {
+    page_duties::end_question(view);
+    g_object_unref(view);
     if (response == Gtk::RESPONSE_OK)
       g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
     dialog->hide();

@@ -55,6 +55,8 @@ struct State {
   unsigned spent[2] = {0, 0};
   bool fullscreen = false;
   sigc::signal<void> popup_blocked;
+  bool question_open = false;
+  sigc::signal<void, Question> question_blocked;
   sigc::signal<void, bool> fullscreen_changed;
 };
 
@@ -295,6 +297,17 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   return FALSE;
 }
 
+// What a click or a typed address was for is done once a page has come of
+// it: that page gets no window and no question out of it.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+  if (event != WEBKIT_LOAD_COMMITTED)
+    return;
+  auto* state = static_cast<State*>(data);
+  for (unsigned& spent : state->spent)
+    spent = state->inputs;
+}
+
 // --- full screen
 
 gboolean on_enter_fullscreen(WebKitWebView*, gpointer data)
@@ -375,6 +388,7 @@ void attach_to_view(WebKitWebView* view)
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), state);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), state);
   script_dialogs::attach_to_view(view);
   watch_popups(view);
@@ -419,6 +433,28 @@ void user_answered(WebKitWebView* view)
     return;
   if (!webkit_web_view_get_is_web_process_responsive(view))
     start_unresponsive_timer(*state);
+}
+
+bool begin_question(WebKitWebView* view, Question question)
+{
+  State& state = state_of(view);
+  if (state.question_open || !take_grant(view, Grant::question)) {
+    state.question_blocked.emit(question);
+    return false;
+  }
+  state.question_open = true;
+  return true;
+}
+
+void end_question(WebKitWebView* view)
+{
+  if (auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key)))
+    state->question_open = false;
+}
+
+sigc::signal<void, Question>& question_blocked(WebKitWebView* view)
+{
+  return state_of(view).question_blocked;
 }
 
 void offer_to_stop(WebKitWebView* view)

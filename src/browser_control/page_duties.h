@@ -29,6 +29,16 @@ void note_user_action(WebKitWebView* view);
 void wait_for_user(WebKitWebView* view);
 void user_answered(WebKitWebView* view);
 
+// A question the page's request puts to the user (save a file, open another
+// program): true when it may be asked now, that is on a fresh input of the
+// user's and with no other question of the page's open. Every true needs
+// its end_question().
+enum class Question { download, external_program };
+bool begin_question(WebKitWebView* view, Question question);
+void end_question(WebKitWebView* view);
+// Raised when the page was kept from asking.
+sigc::signal<void, Question>& question_blocked(WebKitWebView* view);
+
 // Asks at once whether to stop the view's page, as for a page that hangs.
 void offer_to_stop(WebKitWebView* view);
 

@@ -18,6 +18,7 @@ WebKitBrowserControl::~WebKitBrowserControl()
   cancel_title_wait();
   popup_blocked_link_.disconnect();
   full_screen_link_.disconnect();
+  question_blocked_link_.disconnect();
   if (!view_)
     return;
   // The toolkit has already taken the view out of this box.
@@ -43,6 +44,10 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   page_duties::attach_to_view(view_);
   popup_blocked_link_ = page_duties::popup_blocked(view_).connect([this] { popup_blocked_.emit(*this); });
   full_screen_link_ = page_duties::fullscreen_changed(view_).connect([this](bool on) { full_screen_.emit(*this, on); });
+  question_blocked_link_ = page_duties::question_blocked(view_).connect([this](page_duties::Question question) {
+    question_blocked_.emit(*this, question == page_duties::Question::download ? Question::download
+                                                                                : Question::external_program);
+  });
   gtk_box_pack_start(GTK_BOX(gobj()), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view_));
 }
@@ -55,6 +60,7 @@ void WebKitBrowserControl::detach_view()
   view_ = nullptr;
   popup_blocked_link_.disconnect();
   full_screen_link_.disconnect();
+  question_blocked_link_.disconnect();
   g_signal_handlers_disconnect_by_data(old, this);
   gtk_container_remove(GTK_CONTAINER(gobj()), GTK_WIDGET(old));
   // The old view may be the one whose signal is running right now; let it

@@ -52,7 +52,7 @@ private:
   static gboolean title_wait_cb(gpointer);
 
   WebKitWebView* view_ = nullptr;  // our own reference
-  sigc::connection popup_blocked_link_, full_screen_link_;
+  sigc::connection popup_blocked_link_, full_screen_link_, question_blocked_link_;
   bool loading_ = false;
   bool title_seen_ = false;
   bool finish_pending_ = false;

@@ -68,6 +68,7 @@ public:
   void WebBrowser_NewWindow2(BrowserControl& Sender, BrowserControl::Dispatch& ppDisp,
                              bool& Cancel);
   void WebBrowser_PopupBlocked(BrowserControl& Sender);
+  void WebBrowser_QuestionBlocked(BrowserControl& Sender, BrowserControl::Question Question);
   void WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen);
 
   void make_tab();
@@ -121,6 +122,8 @@ public:
   Gtk::MenuItem* MOProgramme;
 
 private:
+  // Shows `notice` in `sender`'s tab until the user loads there again.
+  void hold_notice(BrowserControl& sender, const Glib::ustring& notice);
   void navigate_address();
   // Loads `text` where the box may already show less of it.
   void navigate_address(const Glib::ustring& text);

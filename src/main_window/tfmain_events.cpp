@@ -13,6 +13,8 @@ constexpr const char* loading_text = " Ждите! Загружаем стран
 constexpr const char* loaded_text = " Загрузка завершена!";
 constexpr Glib::ustring::size_type caption_length = 30;
 constexpr const char* popup_blocked_text = " Всплывающее окно заблокировано";
+constexpr const char* download_blocked_text = " Загрузка файла заблокирована";
+constexpr const char* external_blocked_text = " Открытие внешней программы заблокировано";
 constexpr const char* full_screen_hint = "Esc — выход из полноэкранного режима";
 constexpr unsigned full_screen_hint_ms = 3000;
 
@@ -76,15 +78,25 @@ void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch& pp
 
 void TFMain::WebBrowser_PopupBlocked(BrowserControl& Sender)
 {
+  hold_notice(Sender, popup_blocked_text);
+}
+
+void TFMain::WebBrowser_QuestionBlocked(BrowserControl& Sender, BrowserControl::Question Question)
+{
+  hold_notice(Sender, Question == BrowserControl::Question::download ? download_blocked_text : external_blocked_text);
+}
+
+void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)
+{
   // The notice stays with its tab until the user starts a load there; the
-  // load that blocked the window still finishing must not hide it.
-  const int tab = tab_of(Sender);
+  // load that blocked the request still finishing must not hide it.
+  const int tab = tab_of(sender);
   if (tab < 0)
     return;
-  TabStates[tab].status = popup_blocked_text;
+  TabStates[tab].status = notice;
   TabStates[tab].status_held = true;
   if (tab == PageControl1->get_current_page())
-    set_status_text(popup_blocked_text);
+    set_status_text(notice);
 }
 
 void TFMain::WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen)

@@ -7,6 +7,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/messagedialog.h>
 
 #include <cstring>
 #include <fstream>
@@ -201,6 +202,82 @@ TEST_F(DownloadTest, AnUntypedBodyIsShownAsPlainText)
   EXPECT_EQ(control->LocationURL(), server.url("/untyped"));
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(server.hits("/untyped"), 1) << "fetched once";
+}
+
+TEST_F(DownloadTest, APageSavesNothingUnasked)
+{
+  serve_untyped(server, "/file", "attachment; filename=\"page.html\"");
+  server.add_page("/auto", html_page("Сама", R"html(
+    <script>setTimeout(() => { location = '/file'; }, 300);</script>
+    <iframe src="/file"></iframe>
+    <a href="/file" style="position:fixed; left:0; top:0; right:0; bottom:0">скачать</a>)html"));
+  int blocked = 0;
+  control->signal_question_blocked().connect([&](BrowserControl&, BrowserControl::Question q) {
+    blocked += q == BrowserControl::Question::download;
+  });
+  load(server.url("/auto"));
+  ASSERT_TRUE(pump_until([&] { return blocked == 2 && server.hits("/file") == 2; }))
+      << blocked << " blocked, " << server.hits("/file") << " requests";
+  pump_for(500ms);
+  EXPECT_TRUE(asked.empty()) << "the frame or the timer got a save question";
+
+  // The user's own click is asked about, once.
+  browser_testing::click_at(view(), 100, 100, 1);
+  ASSERT_TRUE(pump_until([&] { return asked.size() == 1; }));
+  EXPECT_EQ(asked[0], "page.html");
+}
+
+// --- other programs
+
+// A program on this desktop for "tvtest:" addresses, as the desktop's own
+// settings name one.
+void install_tvtest_handler()
+{
+  const std::string apps = std::string(g_get_user_data_dir()) + "/applications";
+  g_mkdir_with_parents(apps.c_str(), 0700);
+  std::ofstream(apps + "/tvtest-handler.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Проверка\nExec=true %u\n"
+         "MimeType=x-scheme-handler/tvtest;\n";
+  g_mkdir_with_parents(g_get_user_config_dir(), 0700);
+  std::ofstream(std::string(g_get_user_config_dir()) + "/mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/tvtest=tvtest-handler.desktop\n";
+}
+
+TEST_F(DutiesTest, OnlyTheUsersClickAsksToOpenAnotherProgramAndOnlyOnce)
+{
+  install_tvtest_handler();
+  GAppInfo* handler = g_app_info_get_default_for_uri_scheme("tvtest");
+  ASSERT_NE(handler, nullptr) << "the desktop names no program for tvtest:";
+  g_object_unref(handler);
+
+  std::string frames;
+  for (int i = 0; i < 100; ++i)
+    frames += "<iframe src='tvtest:frame-" + std::to_string(i) + "'></iframe>";
+  server.add_page("/flood", html_page("Поток", frames + R"html(
+    <script>setTimeout(() => { location = 'tvtest:timer'; }, 300);</script>
+    <div onclick="for (let i = 0; i < 50; ++i) { const f = document.createElement('iframe');
+                  f.src = 'tvtest:click-' + i; document.body.appendChild(f); } location = 'tvtest:click';"
+         style="position:fixed; left:0; top:0; right:0; bottom:0">жми</div>)html"));
+  int blocked = 0;
+  control->signal_question_blocked().connect([&](BrowserControl&, BrowserControl::Question q) {
+    blocked += q == BrowserControl::Question::external_program;
+  });
+  std::vector<std::string> asked;
+  WindowWatch questions("TalviraExternal", [&](Gtk::Window& w) {
+    asked.push_back(dynamic_cast<Gtk::MessageDialog&>(w).property_secondary_text().get_value());
+  });
+  load(server.url("/flood"));
+  ASSERT_TRUE(pump_until([&] { return blocked >= 101; })) << blocked << " blocked";
+  pump_for(500ms);
+  EXPECT_TRUE(asked.empty()) << asked.size() << " questions without a click";
+
+  browser_testing::click_at(view(), 100, 100, 1);
+  ASSERT_TRUE(pump_until([&] { return asked.size() == 1; }));
+  pump_for(1s);
+  EXPECT_EQ(asked.size(), 1u) << "one click, one question";
+  for (Gtk::Window* w : visible_windows(&window))
+    if (w->get_name() == "TalviraExternal")
+      dynamic_cast<Gtk::Dialog&>(*w).response(Gtk::RESPONSE_CANCEL);
 }
 
 // --- failed loads
