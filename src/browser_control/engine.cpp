@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -42,14 +43,18 @@ void serve_start_page(WebKitURISchemeRequest* request, gpointer)
 
 WebKitWebContext* make_context()
 {
+  // Cookies, cache and website data are the user's alone; so are the files
+  // the engine's processes write there.
+  umask(umask(0) | 077);
   const std::string data = user_folder(g_get_user_data_dir());
   const std::string cache = user_folder(g_get_user_cache_dir());
+  make_private_folder(data);
+  make_private_folder(cache);
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
 
   // The engine forgets cookies at exit unless told where to keep them.
-  g_mkdir_with_parents(data.c_str(), 0700);
   const std::string cookies = data + "/cookies.sqlite";
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
@@ -79,6 +84,12 @@ WebKitWebView* make_view()
 WebKitWebView* warm_view = nullptr;
 
 }  // namespace
+
+void make_private_folder(const std::string& folder)
+{
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  g_chmod(folder.c_str(), 0700);
+}
 
 Graphics probe_graphics(const std::string& dri_folder, const char* software_gl)
 {

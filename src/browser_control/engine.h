@@ -11,6 +11,10 @@
 namespace engine {
 
 WebKitWebContext* context();
+
+// Makes `folder` (and any missing parent) and leaves it to its owner alone,
+// also when an earlier run left it open to others.
+void make_private_folder(const std::string& folder);
 WebKitSettings* settings();
 
 // A new view on the shared context and settings; floating, as GTK hands out
