@@ -2,9 +2,11 @@
 
 #include "about/tfoprigramme.h"
 #include "app/error_box.h"
+#include "app/privileges.h"
 #include "browser_control/browser_control.h"
 #include "main_window/tfmain.h"
 
+#include <gio/gio.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/application.h>
 
@@ -29,12 +31,21 @@ void speak_russian()
     std::setlocale(LC_MESSAGES, "C.UTF-8");
 }
 
+// Once a process: the tests register the bundle themselves, and a static
+// resource registered twice before its first use sends GLib round in a loop.
+void register_resources()
+{
+  if (!g_resources_get_info(TFMain::ui_resource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, nullptr))
+    talvira_register_resource();
+}
+
 }  // namespace
 
 int run_program(const std::function<void(TFMain&)>& started, const Glib::ustring& first_address)
 {
+  give_up_capabilities();
   speak_russian();
-  talvira_register_resource();
+  register_resources();
   // The program takes no arguments: the toolkit sees only the program's name.
   int argc = 1;
   char name[] = "talvira";

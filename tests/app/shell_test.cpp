@@ -1,4 +1,5 @@
 #include "app/shell.h"
+#include "browser_control/testing.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "support/loopback_server.h"
@@ -7,6 +8,10 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <linux/capability.h>
+#include <unistd.h>
 
 #include <functional>
 #include <stdexcept>
@@ -121,4 +126,47 @@ TEST(Shell, AFailingStartUpIsShownAndTheProgramStillReturnsZero)
   EXPECT_TRUE(answerer.answered()[0].error_icon);
 }
 
+// The process's effective capabilities, as the kernel reports them.
+std::string effective_capabilities(pid_t pid)
+{
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("CapEff:", 0) == 0)
+      return line.substr(line.find_first_not_of(" \t", 7));
+  return "?";
+}
+
+// Run as root (as the tests are in CI) this is where it counts; run as a
+// user, there is nothing to give up and it holds all the same.
+TEST(Shell, StartedByRootTheProgramKeepsNoCapabilityAndItsWebProcessesOnlyTheSandboxs)
+{
+  LoopbackServer server;
+  server.add_page("/page.html", html_page("Страница"));
+  std::vector<std::string> web_capabilities;
+  std::string own;
+  run_program(
+      [&](TFMain& window) {
+        Glib::signal_timeout().connect([&] {
+          if (UMainBrowser::WebBrowsers[0]->LocationName() != "Страница")
+            return true;
+          own = effective_capabilities(getpid());
+          for (pid_t pid : browser_testing::web_processes_with_thread())
+            web_capabilities.push_back(effective_capabilities(pid));
+          window.MExidClick();
+          return false;
+        }, 20);
+      },
+      server.url("/page.html"));
+  EXPECT_EQ(own, "0000000000000000");
+  ASSERT_FALSE(web_capabilities.empty()) << "no web process found";
+  // Under root the sandbox keeps what it needed to build itself (it makes no
+  // user namespace for root); nothing else reaches the page's process.
+  const unsigned long long sandbox_needs = (1ull << CAP_SYS_ADMIN) | (1ull << CAP_SYS_CHROOT) |
+                                           (1ull << CAP_NET_ADMIN) | (1ull << CAP_SETUID) |
+                                           (1ull << CAP_SETGID) | (1ull << CAP_SYS_PTRACE);
+  for (const std::string& caps : web_capabilities)
+    EXPECT_EQ(std::stoull(caps, nullptr, 16) & ~sandbox_needs, 0u) << caps;
+}
+
 }  // namespace
+
