@@ -69,6 +69,8 @@ public:
                              bool& Cancel);
   void WebBrowser_PopupBlocked(BrowserControl& Sender);
   void WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen);
+  // The address of the link under the pointer; empty once it leaves the link.
+  void WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& Address);
 
   void make_tab();
 

@@ -49,7 +49,7 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
   }
   if (tab != PageControl1->get_current_page())
     return;
-  set_status_text(state.status);
+  set_status_text(shown_status(state));
   set_progress_position(state.progress);
   // What the user is typing stays.
   if (finished && !state.editing)
@@ -84,7 +84,17 @@ void TFMain::WebBrowser_PopupBlocked(BrowserControl& Sender)
   TabStates[tab].status = popup_blocked_text;
   TabStates[tab].status_held = true;
   if (tab == PageControl1->get_current_page())
-    set_status_text(popup_blocked_text);
+    set_status_text(shown_status(TabStates[tab]));
+}
+
+void TFMain::WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& Address)
+{
+  const int tab = tab_of(Sender);
+  if (tab < 0)
+    return;
+  TabStates[tab].link = Address;
+  if (tab == PageControl1->get_current_page())
+    set_status_text(shown_status(TabStates[tab]));
 }
 
 void TFMain::WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen)
