@@ -57,9 +57,6 @@ WebKitWebContext* make_context()
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "talvira", serve_start_page, nullptr, nullptr);
-  const gchar* const spelling[] = {"ru_RU", "en_US", nullptr};
-  webkit_web_context_set_spell_checking_languages(context, spelling);
-  webkit_web_context_set_spell_checking_enabled(context, TRUE);
   network_duties::attach_to_context(context);
   return context;
 }

@@ -7,6 +7,7 @@
 #include "browser_control/page_duties.h"
 #include "browser_control/popup_window.h"
 #include "browser_control/script_dialogs.h"
+#include "browser_control/spelling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,7 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   g_signal_connect_swapped(view_, "unmap", G_CALLBACK(unmap_cb), this);
   network_duties::attach_to_view(view_);
   page_duties::attach_to_view(view_);
+  spelling::attach_to_view(view_);
   popup_blocked_link_ = page_duties::popup_blocked(view_).connect([this] { popup_blocked_.emit(*this); });
   full_screen_link_ = page_duties::fullscreen_changed(view_).connect([this](bool on) { full_screen_.emit(*this, on); });
   gtk_box_pack_start(GTK_BOX(gobj()), GTK_WIDGET(view_), TRUE, TRUE, 0);
