@@ -10,6 +10,7 @@ packages=(
   librsvg2-common fonts-liberation2
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox
   gnutls-bin
+  hunspell-ru hunspell-en-us
   python3 iproute2 util-linux
   desktop-file-utils appstream librsvg2-bin dpkg-dev
 )

@@ -1,5 +1,6 @@
 #include "browser_control/address_interpretation.h"
 
+#include <glib.h>
 #include <glibmm/convert.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <string_view>
 
 namespace {
+
+constexpr std::string_view search_prefix = "https://yandex.ru/search/?text=";
 
 // Schemes that stay schemes even where what follows looks like a port
 // ("tel:5551234", "news:123").
@@ -53,12 +56,57 @@ bool colon_starts_port(const std::string& text, size_t colon)
   return i == text.size() || text[i] == '/' || text[i] == '?' || text[i] == '#';
 }
 
+bool is_space(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trimmed(std::string_view s)
+{
+  while (!s.empty() && is_space(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+// Words, not an address: text with a space, or one word without a dot, a
+// colon or a slash ("погода", "wikipedia") other than "localhost". A typed
+// scheme or an absolute path stays an address, spaces and all.
+bool is_search(std::string_view text)
+{
+  if (text[0] == '/')
+    return false;
+  const bool spaced = std::any_of(text.begin(), text.end(), is_space);
+  if (const size_t n = scheme_length(std::string(text))) {
+    // "note: buy milk" is words; "http://a b" is a mistyped address.
+    const std::string scheme = lower(text.substr(0, n));
+    if (!spaced || scheme == "javascript" ||
+        std::find(known_schemes.begin(), known_schemes.end(), scheme) != known_schemes.end())
+      return false;
+  }
+  if (spaced)
+    return true;
+  return text.find_first_of(".:/") == std::string_view::npos && lower(text) != "localhost";
+}
+
+std::string search_address(std::string_view words)
+{
+  gchar* escaped = g_uri_escape_string(std::string(words).c_str(), nullptr, FALSE);
+  std::string result = std::string(search_prefix) + escaped;
+  g_free(escaped);
+  return result;
+}
+
 }  // namespace
 
-std::optional<std::string> interpret_address(const std::string& text)
+std::optional<std::string> interpret_address(const std::string& typed)
 {
+  const std::string text(trimmed(typed));
   if (text.empty())
     return std::nullopt;
+  if (is_search(text))
+    return search_address(text);
 
   if (text[0] == '/') {
     try {

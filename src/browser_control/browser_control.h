@@ -71,11 +71,16 @@ public:
   // false when it leaves full screen or its page ends.
   using FullScreenSignal = sigc::signal<void, BrowserControl& /*Sender*/, bool /*FullScreen*/>;
 
+  // Raised with the address of the link under the pointer, as
+  // shown_address() shows it, and with an empty text once it is off the link.
+  using LinkHoverSignal = sigc::signal<void, BrowserControl& /*Sender*/, Glib::ustring /*Address*/>;
+
   ProgressSignal& signal_progress_change() { return progress_change_; }
   NewWindowSignal& signal_new_window2() { return new_window2_; }
   PopupBlockedSignal& signal_popup_blocked() { return popup_blocked_; }
   FullScreenSignal& signal_full_screen() { return full_screen_; }
   QuestionBlockedSignal& signal_question_blocked() { return question_blocked_; }
+  LinkHoverSignal& signal_link_hover() { return link_hover_; }
 
 protected:
   BrowserControl();
@@ -85,4 +90,5 @@ protected:
   PopupBlockedSignal popup_blocked_;
   FullScreenSignal full_screen_;
   QuestionBlockedSignal question_blocked_;
+  LinkHoverSignal link_hover_;
 };

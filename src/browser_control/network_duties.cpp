@@ -11,6 +11,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,47 @@ struct ErrorText {
   std::string advice;
 };
 
+// What is wrong with an address of a scheme the engine shows, which it
+// refused to open: mostly a server name or port no address can have.
+std::string describe_malformed_address(const std::string& uri)
+{
+  const std::string scheme = scheme_of(uri);
+  const size_t start = uri.find("://");
+  if (start == std::string::npos || start != scheme.size())
+    return "Адрес «" + uri + "» записан с ошибкой.";
+  const size_t from = start + 3;
+  const size_t end = std::min(uri.find_first_of("/?#", from), uri.size());
+  std::string authority = uri.substr(from, end - from);
+  if (const size_t at = authority.rfind('@'); at != std::string::npos)
+    authority.erase(0, at + 1);
+  std::string host = authority, port;
+  const size_t bracket = authority.rfind(']');
+  const size_t colon = authority.rfind(':');
+  if (authority.compare(0, 1, "[") == 0 && bracket == std::string::npos)
+    return "В адресе сервера «" + authority + "» не хватает закрывающей скобки «]».";
+  if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  gchar* unescaped = g_uri_unescape_string(host.c_str(), nullptr);
+  if (unescaped) {
+    host = unescaped;
+    g_free(unescaped);
+  }
+  if (host.empty())
+    return "В адресе «" + uri + "» нет имени сервера.";
+  if (host.find_first_of(" \t") != std::string::npos)
+    return "В имени сервера «" + host + "» есть пробел, а в именах серверов пробелов не бывает.";
+  if (const size_t bad = host.find_first_of("<>\"^`{|}\\%"); bad != std::string::npos)
+    return "В имени сервера «" + host + "» есть знак «" + host.substr(bad, 1) +
+           "», которого в именах серверов не бывает.";
+  if (!port.empty() && port.find_first_not_of("0123456789") != std::string::npos)
+    return "Номер порта «" + port + "» — не число.";
+  if (port.size() > 5 || (!port.empty() && std::stoi(port) > 65535))
+    return "Порта с номером " + port + " не бывает: номера портов — от 0 до 65535.";
+  return "Адрес «" + uri + "» записан с ошибкой.";
+}
+
 ErrorText describe_load_error(const std::string& uri, const GError* error)
 {
   const std::string host = duty_ui::host_of(uri);
@@ -55,8 +97,13 @@ ErrorText describe_load_error(const std::string& uri, const GError* error)
     return {"Сервер «" + host + "» недоступен.", "Проверьте подключение к сети."};
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
     return {"Сервер «" + host + "» слишком долго не отвечает.", "Попробуйте зайти позже."};
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
+  const bool refused = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
+                       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI);
+  // The engine refuses an address it cannot parse as it refuses a scheme
+  // it does not know.
+  if (refused && shown_by_engine(scheme_of(uri)))
+    return {describe_malformed_address(uri), "Проверьте, правильно ли набран адрес."};
+  if (refused)
     return {"Адреса вида «" + scheme_of(uri) + ":» браузер открывать не умеет.",
             "Для них на компьютере нет подходящей программы."};
   if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE))

@@ -1,5 +1,6 @@
 #include "browser_control/webkit_browser_control.h"
 
+#include "browser_control/address_display.h"
 #include "browser_control/address_interpretation.h"
 #include "browser_control/credentials.h"
 #include "browser_control/engine.h"
@@ -7,6 +8,7 @@
 #include "browser_control/page_duties.h"
 #include "browser_control/popup_window.h"
 #include "browser_control/script_dialogs.h"
+#include "browser_control/spelling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +42,12 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(title_cb), this);
   g_signal_connect(view_, "create", G_CALLBACK(create_cb), this);
+  g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(mouse_target_cb), this);
+  // A hidden tab's view hears of no more pointer moves.
+  g_signal_connect_swapped(view_, "unmap", G_CALLBACK(unmap_cb), this);
   network_duties::attach_to_view(view_);
   page_duties::attach_to_view(view_);
+  spelling::attach_to_view(view_);
   popup_blocked_link_ = page_duties::popup_blocked(view_).connect([this] { popup_blocked_.emit(*this); });
   full_screen_link_ = page_duties::fullscreen_changed(view_).connect([this](bool on) { full_screen_.emit(*this, on); });
   question_blocked_link_ = page_duties::question_blocked(view_).connect([this](page_duties::Question question) {
@@ -58,6 +64,7 @@ void WebKitBrowserControl::detach_view()
     return;
   WebKitWebView* old = view_;
   view_ = nullptr;
+  show_link({});
   popup_blocked_link_.disconnect();
   full_screen_link_.disconnect();
   question_blocked_link_.disconnect();
@@ -122,6 +129,8 @@ void WebKitBrowserControl::on_load_changed(WebKitLoadEvent event)
     break;
   case WEBKIT_LOAD_COMMITTED:
     title_seen_ = false;
+    // The link the pointer was on went with the old page.
+    show_link({});
     break;
   case WEBKIT_LOAD_REDIRECTED:
     break;
@@ -154,6 +163,21 @@ void WebKitBrowserControl::on_title()
   title_seen_ = true;
   if (finish_pending_)
     finish_load();
+}
+
+void WebKitBrowserControl::on_mouse_target(WebKitHitTestResult* hit)
+{
+  const char* uri = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+  show_link(uri ? shown_address(uri) : std::string());
+}
+
+void WebKitBrowserControl::show_link(const std::string& address)
+{
+  // The engine reports every move within a link; the window hears of changes.
+  if (address == link_)
+    return;
+  link_ = address;
+  link_hover_.emit(*this, link_);
 }
 
 void WebKitBrowserControl::finish_load()
@@ -222,6 +246,16 @@ void WebKitBrowserControl::progress_cb(WebKitWebView*, GParamSpec*, gpointer sel
 void WebKitBrowserControl::title_cb(WebKitWebView*, GParamSpec*, gpointer self)
 {
   static_cast<WebKitBrowserControl*>(self)->on_title();
+}
+
+void WebKitBrowserControl::mouse_target_cb(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self)
+{
+  static_cast<WebKitBrowserControl*>(self)->on_mouse_target(hit);
+}
+
+void WebKitBrowserControl::unmap_cb(gpointer self)
+{
+  static_cast<WebKitBrowserControl*>(self)->show_link({});
 }
 
 GtkWidget* WebKitBrowserControl::create_cb(WebKitWebView* requester, WebKitNavigationAction*,

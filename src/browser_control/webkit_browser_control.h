@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 // BrowserControl over a WebKitWebView, made when the control first loads
 // something. The view can be swapped for a new one
 // when another tab's page asks to open a window here; the control keeps its
@@ -41,6 +43,8 @@ private:
   void on_load_changed(WebKitLoadEvent event);
   void on_progress();
   void on_title();
+  void on_mouse_target(WebKitHitTestResult* hit);
+  void show_link(const std::string& address);
   GtkWidget* on_create(WebKitWebView* requester);
   void finish_load();
   void cancel_title_wait();
@@ -48,6 +52,8 @@ private:
   static void load_changed_cb(WebKitWebView*, WebKitLoadEvent, gpointer);
   static void progress_cb(WebKitWebView*, GParamSpec*, gpointer);
   static void title_cb(WebKitWebView*, GParamSpec*, gpointer);
+  static void mouse_target_cb(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
+  static void unmap_cb(gpointer);
   static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static gboolean title_wait_cb(gpointer);
 
@@ -57,4 +63,5 @@ private:
   bool title_seen_ = false;
   bool finish_pending_ = false;
   guint title_wait_source_ = 0;
+  std::string link_;  // the link under the pointer, as last reported
 };

@@ -25,7 +25,14 @@ struct TabState {
   bool editing = false;  // the user has changed the box and not sent it
   Glib::ustring typed;   // the box's text while editing
   bool status_held = false;  // a notice that stays until the user starts a load
+  Glib::ustring link;  // the link under the pointer, shown over the status
 };
+
+// What the status bar shows for a tab.
+inline const Glib::ustring& shown_status(const TabState& state)
+{
+  return state.link.empty() ? state.status : state.link;
+}
 
 extern std::array<Gtk::Box*, MaxTabs> TabSheets;
 extern std::array<BrowserControl*, MaxTabs> WebBrowsers;

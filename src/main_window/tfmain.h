@@ -70,6 +70,8 @@ public:
   void WebBrowser_PopupBlocked(BrowserControl& Sender);
   void WebBrowser_QuestionBlocked(BrowserControl& Sender, BrowserControl::Question Question);
   void WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen);
+  // The address of the link under the pointer; empty once it leaves the link.
+  void WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& Address);
 
   void make_tab();
 

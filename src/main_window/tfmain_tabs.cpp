@@ -77,6 +77,7 @@ void TFMain::make_tab()
   browser->signal_popup_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_PopupBlocked));
   browser->signal_question_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_QuestionBlocked));
   browser->signal_full_screen().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_FullScreen));
+  browser->signal_link_hover().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_LinkHover));
   page->show_all();
 
   PageControl1->set_current_page(TabsCreated);
@@ -147,7 +148,7 @@ void TFMain::show_tab_state(int index)
 {
   const TabState& state = TabStates[index];
   ComboBoxAdres->show_address(state.editing ? state.typed : state.address);
-  set_status_text(state.status);
+  set_status_text(shown_status(state));
   set_progress_position(state.progress);
 }
 

@@ -41,4 +41,19 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"JavaScript:alert(1)", nullptr},
                     AddressCase{"unknown-scheme:thing", "unknown-scheme:thing"},
                     AddressCase{"/tmp/page.html", "file:///tmp/page.html"},
-                    AddressCase{"/tmp/a b.html", "file:///tmp/a%20b.html"}));
+                    AddressCase{"/tmp/a b.html", "file:///tmp/a%20b.html"},
+                    AddressCase{"  example.com ", "http://example.com"},
+                    AddressCase{"   ", nullptr},
+                    AddressCase{"localhost", "http://localhost"},
+                    AddressCase{"LocalHost", "http://LocalHost"},
+                    AddressCase{"http://a b/", "http://a b/"},
+                    AddressCase{"JavaScript: alert(1)", nullptr},
+                    // Words are searched for.
+                    AddressCase{"погода", "https://yandex.ru/search/?text=%D0%BF%D0%BE%D0%B3%D0%BE%D0%B4%D0%B0"},
+                    AddressCase{"wikipedia", "https://yandex.ru/search/?text=wikipedia"},
+                    AddressCase{"hello world", "https://yandex.ru/search/?text=hello%20world"},
+                    AddressCase{"курс доллара", "https://yandex.ru/search/?text=%D0%BA%D1%83%D1%80%D1%81%20%D0%B4%D0%BE%D0%BB%D0%BB%D0%B0%D1%80%D0%B0"},
+                    AddressCase{"example.com is down", "https://yandex.ru/search/?text=example.com%20is%20down"},
+                    AddressCase{"note: buy milk", "https://yandex.ru/search/?text=note%3A%20buy%20milk"},
+                    AddressCase{"c++ & rust?", "https://yandex.ru/search/?text=c%2B%2B%20%26%20rust%3F"},
+                    AddressCase{"100%", "https://yandex.ru/search/?text=100%25"}));

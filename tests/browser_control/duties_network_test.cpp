@@ -307,6 +307,9 @@ TEST_P(FailedLoadPage, IsRussianKeepsTheAddressAndEndsOnce)
   EXPECT_EQ(control->LocationURL(), address);
   const std::string text = script("document.body.innerText");
   EXPECT_NE(text.find(GetParam().problem), std::string::npos) << text;
+  if (address.compare(0, 4, "http") == 0) {
+    EXPECT_EQ(text.find("Адреса вида"), std::string::npos) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -315,7 +318,21 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedLoad{"RestrictedPort", [] { return std::string("http://127.0.0.1:25/"); },
                                "с этим портом"},
                     FailedLoad{"UnsupportedScheme", [] { return std::string("gopherish:whatever"); },
-                               "Адреса вида «gopherish:»"}),
+                               "Адреса вида «gopherish:»"},
+                    // Addresses the engine cannot parse are named for what is wrong with them.
+                    FailedLoad{"SpaceInHost", [] { return std::string("http://hello world/"); },
+                               "В имени сервера «hello world» есть пробел"},
+                    FailedLoad{"EscapedSpaceInHost", [] { return std::string("https://exa%20mple.com/"); },
+                               "В имени сервера «exa mple.com» есть пробел"},
+                    FailedLoad{"BadCharacterInHost", [] { return std::string("http://a<b>/"); },
+                               "есть знак «<»"},
+                    FailedLoad{"PortOutOfRange", [] { return std::string("http://127.0.0.1:99999/"); },
+                               "Порта с номером 99999 не бывает"},
+                    FailedLoad{"PortNotANumber", [] { return std::string("http://127.0.0.1:80a/"); },
+                               "Номер порта «80a» — не число"},
+                    FailedLoad{"UnclosedBracket", [] { return std::string("http://[::1/"); },
+                               "не хватает закрывающей скобки"},
+                    FailedLoad{"NoHost", [] { return std::string("http://"); }, "нет имени сервера"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DutiesTest, StopIsNoError)

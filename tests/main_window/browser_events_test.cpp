@@ -3,10 +3,12 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <glibmm/spawn.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace UMainBrowser;
@@ -261,6 +263,64 @@ TEST_F(MainWindowTest, ABackgroundTabFinishingLeavesTheActiveTabAlone)
   EXPECT_EQ(window->tab_caption(0), "Передняя");
   EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "набрано пользователем");
   EXPECT_EQ(window->status_text(), "прежний текст");
+}
+
+// Moves the X server's pointer to (x, y) of `widget`, as a hand does.
+void move_pointer_to(Gtk::Widget& widget, int x, int y)
+{
+  Gtk::Widget* top = widget.get_toplevel();
+  int origin_x = 0, origin_y = 0, wx = 0, wy = 0;
+  top->get_window()->get_origin(origin_x, origin_y);
+  widget.translate_coordinates(*top, x, y, wx, wy);
+  int status = -1;
+  Glib::spawn_sync("", std::vector<std::string>{"xdotool", "mousemove", std::to_string(origin_x + wx),
+                                                std::to_string(origin_y + wy)},
+                   Glib::SPAWN_SEARCH_PATH, {}, nullptr, nullptr, &status);
+  ASSERT_EQ(status, 0) << "xdotool failed";
+}
+
+TEST_F(MainWindowTest, TheLinkUnderThePointerShowsInTheStatusBarUntilItLeaves)
+{
+  // The link's host is "пример.рф" in punycode, behind a user name and password.
+  server.add_page("/links", "<!doctype html><title>Ссылки</title><body style='margin:0'>"
+                            "<a href='http://user:secret@xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C'"
+                            " style='display:block;height:200px'>ссылка</a></body>");
+  load_in(0, server.url("/links"));
+  ASSERT_EQ(window->status_text(), done);
+  const std::string shown = "http://пример.рф/путь";
+
+  move_pointer_to(browser(0), 100, 100);
+  EXPECT_TRUE(pump_until([&] { return window->status_text() == shown; })) << window->status_text();
+  EXPECT_EQ(TabStates[0].status, done) << "the tab's own status is kept";
+  move_pointer_to(browser(0), 100, 400);
+  EXPECT_TRUE(pump_until([&] { return window->status_text() == done; })) << window->status_text();
+
+  // Back on the link, then out of the page altogether.
+  move_pointer_to(browser(0), 100, 100);
+  ASSERT_TRUE(pump_until([&] { return window->status_text() == shown; })) << window->status_text();
+  move_pointer_to(*window->StatusBarMain, 10, 5);
+  EXPECT_TRUE(pump_until([&] { return window->status_text() == done; })) << window->status_text();
+}
+
+TEST_F(MainWindowTest, ABackgroundTabsLinkLeavesTheStatusBarAlone)
+{
+  server.add_page("/page", html_page("Страница"));
+  load_in(0, server.url("/page"));
+  window->MNewListClick();
+  load_in(1, server.url("/page"));
+  window->PageControl1->set_current_page(0);
+  window->StatusBarMain->push("прежний текст");
+
+  browser(1).signal_link_hover().emit(browser(1), "http://example.com/");
+  EXPECT_EQ(window->status_text(), "прежний текст");
+  browser(1).signal_link_hover().emit(browser(1), "");
+  EXPECT_EQ(window->status_text(), "прежний текст");
+
+  // The active tab's own link, and leaving it, show that tab's status again.
+  browser(0).signal_link_hover().emit(browser(0), "http://example.com/");
+  EXPECT_EQ(window->status_text(), "http://example.com/");
+  browser(0).signal_link_hover().emit(browser(0), "");
+  EXPECT_EQ(window->status_text(), TabStates[0].status);
 }
 
 // Where a page's new window goes, as a click on a target=_blank link asks.

@@ -1,0 +1,35 @@
+#include "browser_control/address_display.h"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+
+namespace {
+
+// `uri` without the "user:password@" of its authority, if any.
+std::string without_credentials(const std::string& uri)
+{
+  const size_t slashes = uri.find("://");
+  if (slashes == std::string::npos || uri.find_first_of("/?#") < slashes)
+    return uri;
+  const size_t start = slashes + 3;
+  const size_t end = std::min(uri.find_first_of("/?#", start), uri.size());
+  const size_t at = end > start ? uri.rfind('@', end - 1) : std::string::npos;
+  if (at == std::string::npos || at < start)
+    return uri;
+  return uri.substr(0, start) + uri.substr(at + 1);
+}
+
+}  // namespace
+
+std::string shown_address(const std::string& uri)
+{
+  const std::string address = without_credentials(uri);
+  // The engine's own rules decide which hosts and escapes are safe to decode.
+  gchar* shown = webkit_uri_for_display(address.c_str());
+  if (!shown)
+    return address;
+  std::string result(shown);
+  g_free(shown);
+  return result;
+}
