@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 // BrowserControl over a WebKitWebView, made when the control first loads
 // something. The view can be swapped for a new one
 // when another tab's page asks to open a window here; the control keeps its
@@ -18,12 +20,23 @@ public:
   void GoForward() override;
   void Stop() override;
   void Refresh() override;
+  void ReloadBypassingCache() override;
+  bool Busy() const override;
+  void Find(const Glib::ustring& text, bool forward, bool case_sensitive) override;
+  void StopFind() override;
+  void SetZoom(double level) override;
+  double Zoom() const override;
+  void Print() override;
+  void ShowSourceOf(BrowserControl& of) override;
   Glib::ustring LocationName() const override;
   Glib::ustring LocationURL() const override;
 
   // The engine's view, made on first need: a tab that never loads anything
   // costs no view and no engine process.
   WebKitWebView* view();
+
+  // The print settings of the run: what the user chose last time.
+  static GtkPrintSettings* print_settings();
 
 private:
   // The load's final event waits this long for a title that comes after the
@@ -38,6 +51,9 @@ private:
   // `requester`, which then loads the requested window's content.
   WebKitWebView* adopt_new_window(WebKitWebView* requester);
 
+  void on_found(int count);
+  void on_source_data(const std::string& address, const guchar* data, gsize length);
+
   void on_load_changed(WebKitLoadEvent event);
   void on_progress();
   void on_title();
@@ -50,9 +66,21 @@ private:
   static void title_cb(WebKitWebView*, GParamSpec*, gpointer);
   static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static gboolean title_wait_cb(gpointer);
+  static void found_cb(WebKitFindController*, guint, gpointer);
+  static void counted_cb(WebKitFindController*, guint, gpointer);
+  static void not_found_cb(WebKitFindController*, gpointer);
+  static gboolean scroll_cb(WebKitWebView*, GdkEventScroll*, gpointer);
 
   WebKitWebView* view_ = nullptr;  // our own reference
-  sigc::connection popup_blocked_link_, full_screen_link_;
+  sigc::connection popup_blocked_link_, full_screen_link_, command_link_;
+  // The find that ran last: its text, and where it stands among the matches.
+  std::string find_text_;
+  bool find_case_sensitive_ = false;
+  bool find_backward_start_ = false;
+  int find_current_ = 0;
+  int find_count_ = 0;
+  double zoom_ = 1.0;
+  GCancellable* source_wait_ = nullptr;  // our own reference, while a page's source is read
   bool loading_ = false;
   bool title_seen_ = false;
   bool finish_pending_ = false;

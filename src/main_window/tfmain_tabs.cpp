@@ -76,6 +76,7 @@ void TFMain::make_tab()
   browser->signal_new_window2().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_NewWindow2));
   browser->signal_popup_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_PopupBlocked));
   browser->signal_full_screen().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_FullScreen));
+  browser->signal_command().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Command));
   page->show_all();
 
   PageControl1->set_current_page(TabsCreated);
@@ -87,6 +88,8 @@ void TFMain::navigate_address()
 {
   const int i = PageControl1->get_current_page();
   if (i < 0 || i >= TabsCreated)
+    return;
+  if (open_typed_source(ComboBoxAdres->get_entry_text()))
     return;
   TabState& state = TabStates[i];
   state.address = ComboBoxAdres->get_entry_text();
@@ -127,6 +130,12 @@ void TFMain::MRenewClick()
 {
   if (BrowserControl* browser = user_load_in_active_tab())
     browser->Refresh();
+}
+
+void TFMain::reload_bypassing_cache()
+{
+  if (BrowserControl* browser = user_load_in_active_tab())
+    browser->ReloadBypassingCache();
 }
 
 void TFMain::PageControl1Change(Gtk::Widget*, guint page_num)
