@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <string>
 #include <vector>
 
 namespace context_menu {
@@ -37,27 +38,21 @@ const char* russian_submenu_label(WebKitContextMenuAction action)
 void translate(WebKitContextMenu* menu);
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-// Items the engine offers without an action of the list (the spelling
-// submenu of a text field, say): their captions, as the engine's English
-// has them.
+// Submenus the engine offers without an action of the list (spelling,
+// writing direction): their captions, as the engine's English has them.
 const char* russian_for_english(const char* english)
 {
   static const struct { const char* english; const char* russian; } known[] = {
     {"Spelling and Grammar", "Орфография и грамматика"},
-    {"Show Spelling and Grammar", "Показать орфографию и грамматику"},
-    {"Hide Spelling and Grammar", "Скрыть орфографию и грамматику"},
-    {"Check Document Now", "Проверить орфографию…"},
-    {"Check Spelling While Typing", "Проверять орфографию при вводе"},
-    {"Check Grammar With Spelling", "Проверять грамматику вместе с орфографией"},
     {"Writing Direction", "Направление письма"},
-    {"Default", "По умолчанию"},
-    {"Left to Right", "Слева направо"},
-    {"Right to Left", "Справа налево"},
   };
-  if (!english)
-    return nullptr;
+  // The engine's captions carry mnemonics.
+  std::string plain;
+  for (const char* c = english; c && *c; ++c)
+    if (*c != '_')
+      plain += *c;
   for (const auto& k : known)
-    if (g_str_equal(k.english, english))
+    if (plain == k.english)
       return k.russian;
   return nullptr;
 }
@@ -92,6 +87,8 @@ WebKitContextMenuItem* russian_item(WebKitContextMenuItem* item)
   }
   if (const char* label = russian_label(action))
     return webkit_context_menu_item_new_from_stock_action_with_label(action, label);
+  // An engine item without a stock action (a control character to insert)
+  // would lose its work if made anew: it keeps the engine's caption.
   return nullptr;
 }
 

@@ -152,12 +152,25 @@ void WebKitBrowserControl::on_found(int count)
 {
   if (find_text_.empty())
     return;
-  find_count_ = count;
-  // A fresh search selects the first match, or the last going backwards.
-  if (find_current_ == 0)
-    find_current_ = find_backward_start_ ? count : 1;
-  find_current_ = std::clamp(find_current_, count > 0 ? 1 : 0, count);
+  // After the first search the engine counts only the match it went to;
+  // the count comes from count_matches.
+  if (find_current_ == 0) {
+    if (find_count_ == 0)
+      find_count_ = count;
+    find_current_ = find_backward_start_ ? find_count_ : 1;
+  }
   found_.emit(*this, find_current_, find_count_);
+}
+
+void WebKitBrowserControl::on_counted(int count)
+{
+  if (find_text_.empty())
+    return;
+  find_count_ = count;
+  if (find_current_ == 0)
+    return;
+  find_current_ = std::clamp(find_current_, 1, std::max(count, 1));
+  found_.emit(*this, count > 0 ? find_current_ : 0, count);
 }
 
 void WebKitBrowserControl::SetZoom(double level)
@@ -450,10 +463,7 @@ void WebKitBrowserControl::found_cb(WebKitFindController*, guint count, gpointer
 
 void WebKitBrowserControl::counted_cb(WebKitFindController*, guint count, gpointer self)
 {
-  auto* control = static_cast<WebKitBrowserControl*>(self);
-  // Only the count: which match is selected is found_cb's to say.
-  if (!control->find_text_.empty() && control->find_current_ > 0 && static_cast<int>(count) != control->find_count_)
-    control->on_found(static_cast<int>(count));
+  static_cast<WebKitBrowserControl*>(self)->on_counted(static_cast<int>(count));
 }
 
 void WebKitBrowserControl::not_found_cb(WebKitFindController*, gpointer self)

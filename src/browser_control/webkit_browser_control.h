@@ -52,6 +52,7 @@ private:
   WebKitWebView* adopt_new_window(WebKitWebView* requester);
 
   void on_found(int count);
+  void on_counted(int count);
   void on_source_data(const std::string& address, const guchar* data, gsize length);
 
   void on_load_changed(WebKitLoadEvent event);
