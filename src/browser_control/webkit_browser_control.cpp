@@ -95,11 +95,28 @@ void WebKitBrowserControl::Navigate(const Glib::ustring& url)
 void WebKitBrowserControl::GoBack() { if (take_over(view_)) webkit_web_view_go_back(view_); }
 void WebKitBrowserControl::GoForward() { if (take_over(view_)) webkit_web_view_go_forward(view_); }
 void WebKitBrowserControl::Stop() { if (take_over(view_)) webkit_web_view_stop_loading(view_); }
-void WebKitBrowserControl::Refresh() { if (take_over(view_)) webkit_web_view_reload(view_); }
+void WebKitBrowserControl::Refresh()
+{
+  if (!take_over(view_))
+    return;
+  // The engine cannot fetch a source page again; it is shown again.
+  if (show_source_again())
+    return;
+  webkit_web_view_reload(view_);
+}
+
+bool WebKitBrowserControl::show_source_again()
+{
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (source_html_.empty() || !uri || source_uri_ != uri)
+    return false;
+  webkit_web_view_load_alternate_html(view_, source_html_.c_str(), source_uri_.c_str(), nullptr);
+  return true;
+}
 
 void WebKitBrowserControl::ReloadBypassingCache()
 {
-  if (take_over(view_))
+  if (take_over(view_) && !show_source_again())
     webkit_web_view_reload_bypass_cache(view_);
 }
 
@@ -304,11 +321,11 @@ void WebKitBrowserControl::on_source_data(const std::string& address, const guch
   }
   char* valid = g_utf8_make_valid(reinterpret_cast<const char*>(data ? data : reinterpret_cast<const guchar*>("")),
                                   static_cast<gssize>(length));
-  const std::string html = source_page(address, valid);
+  source_html_ = source_page(address, valid);
   g_free(valid);
+  source_uri_ = "view-source:" + address;
   take_over(view());
-  const std::string shown = "view-source:" + address;
-  webkit_web_view_load_alternate_html(view_, html.c_str(), shown.c_str(), nullptr);
+  webkit_web_view_load_alternate_html(view_, source_html_.c_str(), source_uri_.c_str(), nullptr);
 }
 
 bool WebKitBrowserControl::take_over(WebKitWebView* view)

@@ -54,6 +54,8 @@ private:
   void on_found(int count);
   void on_counted(int count);
   void on_source_data(const std::string& address, const guchar* data, gsize length);
+  // Shows the source page again when the view shows it; false otherwise.
+  bool show_source_again();
 
   void on_load_changed(WebKitLoadEvent event);
   void on_progress();
@@ -81,6 +83,7 @@ private:
   int find_current_ = 0;
   int find_count_ = 0;
   double zoom_ = 1.0;
+  std::string source_html_, source_uri_;  // the source page last shown here
   GCancellable* source_wait_ = nullptr;  // our own reference, while a page's source is read
   bool loading_ = false;
   bool title_seen_ = false;

@@ -159,11 +159,13 @@ bool TFMain::open_typed_source(const Glib::ustring& typed)
   if (typed.compare(0, std::char_traits<char>::length(source_prefix), source_prefix) != 0)
     return false;
   const Glib::ustring address = typed.substr(std::char_traits<char>::length(source_prefix));
+  // A page on show somewhere, the active tab first, is not fetched again.
   const int i = active_tab();
-  if (i >= 0 && WebBrowsers[i]->LocationURL() == address) {
-    open_source_tab(*WebBrowsers[i]);
-    return true;
-  }
+  for (int t = i; t < i + TabsCreated; ++t)
+    if (WebBrowsers[t % TabsCreated]->LocationURL() == address) {
+      open_source_tab(*WebBrowsers[t % TabsCreated]);
+      return true;
+    }
   const int before = TabsCreated;
   make_tab();
   if (TabsCreated == before)

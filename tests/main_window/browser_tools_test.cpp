@@ -176,6 +176,26 @@ TEST_F(BrowserToolsTest, EveryKeyActsWithTheFocusInThePageAndInTheAddressBox)
   EXPECT_TRUE(pump_until([&] { return !window->get_visible(); })) << "Ctrl+Q";
 }
 
+// Keys a page's text field has for itself stay with it.
+TEST_F(BrowserToolsTest, TypingInAPageFieldKeepsItsKeys)
+{
+  server.add_page("/field", html_page("Поле", "<input id=f autofocus>"));
+  load_in(0, server.url("/a"));
+  load_in(0, server.url("/field"));
+  focus_page();
+  script(0, "document.getElementById('f').focus(); 1");
+  type_text(*window, "abc");
+  press(GDK_KEY_BackSpace);
+  EXPECT_TRUE(pump_until([&] { return script(0, "document.getElementById('f').value") == "ab"; }))
+      << script(0, "document.getElementById('f').value");
+  press(GDK_KEY_a, ctrl);
+  EXPECT_TRUE(pump_until([&] {
+    return script(0, "String(document.getElementById('f').selectionEnd - document.getElementById('f').selectionStart)") == "2";
+  }));
+  EXPECT_EQ(browser(0).LocationURL(), server.url("/field")) << "Backspace is not Back";
+  EXPECT_EQ(window->get_focus(), GTK_IS_WIDGET(view(0)) ? Glib::wrap(GTK_WIDGET(view(0))) : nullptr);
+}
+
 // --- find in page
 
 TEST_F(BrowserToolsTest, TheFindBarCountsWrapsHonoursCaseAndBelongsToItsTab)
@@ -247,6 +267,19 @@ TEST_F(BrowserToolsTest, ZoomIsKeptPerSiteForEveryTabShowingIt)
   EXPECT_TRUE(pump_until([&] { return browser(2).Zoom() == 1.2; }));
   load_in(1, other);
   EXPECT_TRUE(pump_until([&] { return browser(1).Zoom() == 1.0; }));
+
+  // Ctrl and the wheel over the page.
+  GdkEvent* scroll = gdk_event_new(GDK_SCROLL);
+  GdkWindow* page_window = gtk_widget_get_window(GTK_WIDGET(view(0)));
+  scroll->scroll.window = GDK_WINDOW(g_object_ref(page_window));
+  scroll->scroll.send_event = TRUE;
+  scroll->scroll.direction = GDK_SCROLL_UP;
+  scroll->scroll.state = GDK_CONTROL_MASK;
+  scroll->scroll.x = scroll->scroll.y = 50;
+  gdk_event_set_device(scroll, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(scroll);
+  gdk_event_free(scroll);
+  EXPECT_TRUE(pump_until([&] { return browser(0).Zoom() == 1.33; })) << browser(0).Zoom();
 
   // The steps end at 30 % and 300 %.
   for (int i = 0; i < 20; ++i)
@@ -354,6 +387,13 @@ TEST_F(BrowserToolsTest, ThePageSourceOpensInANewTabAsEscapedNumberedTextWithout
   ASSERT_EQ(TabsCreated, 3);
   ASSERT_TRUE(pump_until([&] { return browser(2).LocationName() == title; }));
   EXPECT_EQ(server.hits("/source"), 1);
+
+  // Reloading shows the same again.
+  press(GDK_KEY_F5);
+  EXPECT_TRUE(pump_until([&] { return !browser(2).Busy(); }));
+  pump_for(200ms);
+  EXPECT_EQ(browser(2).LocationName(), title);
+  EXPECT_EQ(browser(2).LocationURL(), "view-source:" + address);
 
   // At the tab limit the limit message, and no tab.
   while (TabsCreated < MaxTabs)
