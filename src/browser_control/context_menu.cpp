@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,27 @@ void translate(WebKitContextMenu* menu)
   }
 }
 
+struct Later {
+  WebKitWebView* view;  // our own reference
+  BrowserControl::Command command;
+};
+
+gboolean emit_chosen(gpointer data)
+{
+  std::unique_ptr<Later> later(static_cast<Later*>(data));
+  chosen(later->view).emit(later->command);
+  g_object_unref(later->view);
+  return G_SOURCE_REMOVE;
+}
+
+void on_own_item(GSimpleAction* action, GVariant*, gpointer view)
+{
+  const auto command =
+      static_cast<BrowserControl::Command>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(action), "talvira-command")));
+  // Once the menu is gone: printing runs a dialog's loop.
+  g_idle_add(emit_chosen, new Later{WEBKIT_WEB_VIEW(g_object_ref(view)), command});
+}
+
 void add_own_items(WebKitWebView* view, WebKitContextMenu* menu)
 {
   webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
@@ -115,12 +137,7 @@ void add_own_items(WebKitWebView* view, WebKitContextMenu* menu)
     GSimpleAction* action = g_simple_action_new(own.name, nullptr);
     g_object_set_data(G_OBJECT(action), "talvira-command", GINT_TO_POINTER(static_cast<int>(own.command)));
     // The action dies with the menu; the view outlives any menu of its own.
-    g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction* a, GVariant*, gpointer v) {
-                       const auto command = static_cast<BrowserControl::Command>(
-                           GPOINTER_TO_INT(g_object_get_data(G_OBJECT(a), "talvira-command")));
-                       chosen(WEBKIT_WEB_VIEW(v)).emit(command);
-                     }),
-                     view);
+    g_signal_connect(action, "activate", G_CALLBACK(on_own_item), view);
     webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), own.label, nullptr));
     g_object_unref(action);
   }

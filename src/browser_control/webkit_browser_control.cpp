@@ -218,12 +218,14 @@ void WebKitBrowserControl::Print()
   g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
                    nullptr);
   // Not the page's window.print(): the user asked, so no check for a recent click.
-  page_duties::wait_for_user(view_);
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+  // The dialog runs a loop of its own, in which the tab may get another view.
+  WebKitWebView* printed = WEBKIT_WEB_VIEW(g_object_ref(view_));
+  page_duties::wait_for_user(printed);
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(printed));
   const WebKitPrintOperationResponse response =
       webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
-  if (view_)
-    page_duties::user_answered(view_);
+  page_duties::user_answered(printed);
+  g_object_unref(printed);
   if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
     GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation);
     if (chosen && chosen != print_settings())

@@ -139,6 +139,7 @@ TEST_F(ContextMenuTest, EveryItemIsInRussianAndThePageHasFindPrintAndSource)
     ASSERT_EQ(own.count(mine), 1u);
     g_action_activate(own[mine], nullptr);
   }
+  pump_until([&] { return asked.size() == 3; });
   EXPECT_EQ(asked, (std::vector<BrowserControl::Command>{BrowserControl::Command::find, BrowserControl::Command::print,
                                                         BrowserControl::Command::source}));
   for (auto& o : own)
