@@ -41,6 +41,26 @@ public:
   virtual void Stop() = 0;
   virtual void Refresh() = 0;
 
+  // Reload that fetches everything afresh, past the cache.
+  virtual void ReloadBypassingCache() = 0;
+  // Whether a load is under way.
+  virtual bool Busy() const = 0;
+
+  // Highlights every match of `text` in the page and selects the next one
+  // (the previous one when not `forward`), wrapping; empty text clears the
+  // highlights. The result comes as signal_found().
+  virtual void Find(const Glib::ustring& text, bool forward, bool case_sensitive) = 0;
+  virtual void StopFind() = 0;
+
+  // Page zoom, text and images together; 1.0 is the page's own size.
+  virtual void SetZoom(double level) = 0;
+  virtual double Zoom() const = 0;
+
+  // Opens the print dialog for the page.
+  virtual void Print() = 0;
+  // Shows, as numbered text, the page `of` shows, as the engine received it.
+  virtual void ShowSourceOf(BrowserControl& of) = 0;
+
   // The page's title, or its address when it has none.
   virtual Glib::ustring LocationName() const = 0;
   virtual Glib::ustring LocationURL() const = 0;
@@ -74,6 +94,13 @@ public:
   // Raised with the address of the link under the pointer, as
   // shown_address() shows it, and with an empty text once it is off the link.
   using LinkHoverSignal = sigc::signal<void, BrowserControl& /*Sender*/, Glib::ustring /*Address*/>;
+  // What the find that ran last met: the selected match (1-based) and the
+  // number of matches; 0 and 0 when the text is not in the page.
+  using FoundSignal = sigc::signal<void, BrowserControl& /*Sender*/, int /*current*/, int /*count*/>;
+  // What the user asked of the page itself: from its context menu, or the
+  // mouse wheel with Ctrl.
+  enum class Command { find, print, source, zoom_in, zoom_out };
+  using CommandSignal = sigc::signal<void, BrowserControl& /*Sender*/, Command>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
   NewWindowSignal& signal_new_window2() { return new_window2_; }
@@ -81,6 +108,8 @@ public:
   FullScreenSignal& signal_full_screen() { return full_screen_; }
   QuestionBlockedSignal& signal_question_blocked() { return question_blocked_; }
   LinkHoverSignal& signal_link_hover() { return link_hover_; }
+  FoundSignal& signal_found() { return found_; }
+  CommandSignal& signal_command() { return command_; }
 
 protected:
   BrowserControl();
@@ -91,4 +120,6 @@ protected:
   FullScreenSignal full_screen_;
   QuestionBlockedSignal question_blocked_;
   LinkHoverSignal link_hover_;
+  FoundSignal found_;
+  CommandSignal command_;
 };

@@ -1,5 +1,6 @@
 #include "browser_control/page_duties.h"
 
+#include "browser_control/context_menu.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/question_bar.h"
@@ -276,27 +277,6 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
-// --- the context menu's own words
-
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer)
-{
-  GList* items = webkit_context_menu_get_items(menu);
-  gint position = 0;
-  for (GList* l = items; l; l = l->next, ++position) {
-    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
-    if (webkit_context_menu_item_get_stock_action(item) != WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW)
-      continue;
-    webkit_context_menu_remove(menu, item);
-    webkit_context_menu_insert(menu,
-                               webkit_context_menu_item_new_from_stock_action_with_label(
-                                   WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
-                                   "Открыть ссылку в новом окне"),
-                               position);
-    break;
-  }
-  return FALSE;
-}
-
 // What a click or a typed address was for is done once a page has come of
 // it: that page gets no window and no question out of it.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
@@ -386,7 +366,7 @@ void attach_to_view(WebKitWebView* view)
   g_signal_connect(view, "print", G_CALLBACK(on_print), state);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_file_chooser), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
-  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  context_menu::attach_to_view(view);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), state);

@@ -3,6 +3,7 @@
 #include "browser_control/address_display.h"
 #include "browser_control/address_interpretation.h"
 #include "browser_control/credentials.h"
+#include "browser_control/context_menu.h"
 #include "browser_control/engine.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 WebKitBrowserControl::WebKitBrowserControl() = default;
 
@@ -21,8 +23,14 @@ WebKitBrowserControl::~WebKitBrowserControl()
   popup_blocked_link_.disconnect();
   full_screen_link_.disconnect();
   question_blocked_link_.disconnect();
+  command_link_.disconnect();
+  if (source_wait_) {
+    g_cancellable_cancel(source_wait_);
+    g_object_unref(source_wait_);
+  }
   if (!view_)
     return;
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_), this);
   // The toolkit has already taken the view out of this box.
   g_signal_handlers_disconnect_by_data(view_, this);
   g_object_unref(view_);
@@ -48,6 +56,14 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   network_duties::attach_to_view(view_);
   page_duties::attach_to_view(view_);
   spelling::attach_to_view(view_);
+  g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+  g_signal_connect(finder, "found-text", G_CALLBACK(found_cb), this);
+  g_signal_connect(finder, "counted-matches", G_CALLBACK(counted_cb), this);
+  g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(not_found_cb), this);
+  command_link_ = context_menu::chosen(view_).connect([this](Command c) { command_.emit(*this, c); });
+  if (zoom_ != 1.0)
+    webkit_web_view_set_zoom_level(view_, zoom_);
   popup_blocked_link_ = page_duties::popup_blocked(view_).connect([this] { popup_blocked_.emit(*this); });
   full_screen_link_ = page_duties::fullscreen_changed(view_).connect([this](bool on) { full_screen_.emit(*this, on); });
   question_blocked_link_ = page_duties::question_blocked(view_).connect([this](page_duties::Question question) {
@@ -68,7 +84,10 @@ void WebKitBrowserControl::detach_view()
   popup_blocked_link_.disconnect();
   full_screen_link_.disconnect();
   question_blocked_link_.disconnect();
+  command_link_.disconnect();
   g_signal_handlers_disconnect_by_data(old, this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(old), this);
+  find_text_.clear();
   gtk_container_remove(GTK_CONTAINER(gobj()), GTK_WIDGET(old));
   // The old view may be the one whose signal is running right now; let it
   // finish before the last reference goes.
@@ -90,7 +109,240 @@ void WebKitBrowserControl::Navigate(const Glib::ustring& url)
 void WebKitBrowserControl::GoBack() { if (take_over(view_)) webkit_web_view_go_back(view_); }
 void WebKitBrowserControl::GoForward() { if (take_over(view_)) webkit_web_view_go_forward(view_); }
 void WebKitBrowserControl::Stop() { if (take_over(view_)) webkit_web_view_stop_loading(view_); }
-void WebKitBrowserControl::Refresh() { if (take_over(view_)) webkit_web_view_reload(view_); }
+void WebKitBrowserControl::Refresh()
+{
+  if (!take_over(view_))
+    return;
+  // The engine cannot fetch a source page again; it is shown again.
+  if (show_source_again())
+    return;
+  webkit_web_view_reload(view_);
+}
+
+bool WebKitBrowserControl::show_source_again()
+{
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (source_html_.empty() || !uri || source_uri_ != uri)
+    return false;
+  webkit_web_view_load_alternate_html(view_, source_html_.c_str(), source_uri_.c_str(), nullptr);
+  return true;
+}
+
+void WebKitBrowserControl::ReloadBypassingCache()
+{
+  if (take_over(view_) && !show_source_again())
+    webkit_web_view_reload_bypass_cache(view_);
+}
+
+bool WebKitBrowserControl::Busy() const
+{
+  return view_ && webkit_web_view_is_loading(view_);
+}
+
+void WebKitBrowserControl::Find(const Glib::ustring& text, bool forward, bool case_sensitive)
+{
+  if (!view_)
+    return;
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+  if (text.empty()) {
+    StopFind();
+    return;
+  }
+  if (text.raw() == find_text_ && case_sensitive == find_case_sensitive_ && find_count_ > 0) {
+    find_current_ = forward ? find_current_ % find_count_ + 1 : (find_current_ + find_count_ - 2) % find_count_ + 1;
+    if (forward)
+      webkit_find_controller_search_next(finder);
+    else
+      webkit_find_controller_search_previous(finder);
+    return;
+  }
+  find_text_ = text.raw();
+  find_case_sensitive_ = case_sensitive;
+  find_backward_start_ = !forward;
+  find_current_ = 0;
+  find_count_ = 0;
+  guint options = WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+  if (!case_sensitive)
+    options |= WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE;
+  if (!forward)
+    options |= WEBKIT_FIND_OPTIONS_BACKWARDS;
+  constexpr guint most_matches = 1000;
+  webkit_find_controller_count_matches(finder, find_text_.c_str(), options, most_matches);
+  webkit_find_controller_search(finder, find_text_.c_str(), options, most_matches);
+}
+
+void WebKitBrowserControl::StopFind()
+{
+  find_text_.clear();
+  find_current_ = find_count_ = 0;
+  if (view_)
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_));
+}
+
+void WebKitBrowserControl::on_found(int count)
+{
+  if (find_text_.empty())
+    return;
+  // After the first search the engine counts only the match it went to;
+  // the count comes from count_matches.
+  if (find_current_ == 0) {
+    if (find_count_ == 0)
+      find_count_ = count;
+    find_current_ = find_backward_start_ ? find_count_ : 1;
+  }
+  found_.emit(*this, find_current_, find_count_);
+}
+
+void WebKitBrowserControl::on_counted(int count)
+{
+  if (find_text_.empty())
+    return;
+  find_count_ = count;
+  if (find_current_ == 0)
+    return;
+  find_current_ = std::clamp(find_current_, 1, std::max(count, 1));
+  found_.emit(*this, count > 0 ? find_current_ : 0, count);
+}
+
+void WebKitBrowserControl::SetZoom(double level)
+{
+  zoom_ = level;
+  if (view_)
+    webkit_web_view_set_zoom_level(view_, level);
+}
+
+double WebKitBrowserControl::Zoom() const
+{
+  return view_ ? webkit_web_view_get_zoom_level(view_) : zoom_;
+}
+
+GtkPrintSettings* WebKitBrowserControl::print_settings()
+{
+  static GtkPrintSettings* settings = gtk_print_settings_new();
+  return settings;
+}
+
+void WebKitBrowserControl::Print()
+{
+  if (!view_ || !webkit_web_view_get_uri(view_))
+    return;
+  WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+  webkit_print_operation_set_print_settings(operation, print_settings());
+  // The operation lives until its printing is done.
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
+                   nullptr);
+  // Not the page's window.print(): the user asked, so no check for a recent click.
+  // The dialog runs a loop of its own, in which the tab may get another view.
+  WebKitWebView* printed = WEBKIT_WEB_VIEW(g_object_ref(view_));
+  page_duties::wait_for_user(printed);
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(printed));
+  const WebKitPrintOperationResponse response =
+      webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
+  page_duties::user_answered(printed);
+  g_object_unref(printed);
+  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+    GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation);
+    if (chosen && chosen != print_settings())
+      gtk_print_settings_foreach(chosen, [](const gchar* key, const gchar* value, gpointer) {
+        gtk_print_settings_set(print_settings(), key, value);
+      }, nullptr);
+  } else {
+    g_object_unref(operation);
+  }
+}
+
+namespace {
+
+std::string escaped(const std::string& text)
+{
+  char* e = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
+  std::string result = e;
+  g_free(e);
+  return result;
+}
+
+// The page's text as numbered lines; nothing of it is markup, and the page
+// may run nothing.
+std::string source_page(const std::string& address, const std::string& text)
+{
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">"
+      "<title>Исходный код: " + escaped(address) + "</title><style>"
+      "body { margin: 0; font-family: monospace; font-size: 13px; }"
+      "table { border-collapse: collapse; }"
+      "td { vertical-align: top; padding: 0 8px; }"
+      "td.n { color: #888; text-align: right; user-select: none; border-right: 1px solid #ccc; }"
+      "td.t { white-space: pre-wrap; word-break: break-all; }"
+      "</style></head><body><table>";
+  size_t start = 0;
+  int number = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (end == text.size() && line.empty() && number > 0)
+      break;
+    html += "<tr><td class=\"n\">" + std::to_string(++number) + "</td><td class=\"t\">" + escaped(line) + "</td></tr>";
+    start = end + 1;
+  }
+  return html + "</table></body></html>";
+}
+
+}  // namespace
+
+void WebKitBrowserControl::ShowSourceOf(BrowserControl& of)
+{
+  auto* other = dynamic_cast<WebKitBrowserControl*>(&of);
+  WebKitWebResource* resource = other && other->view_ ? webkit_web_view_get_main_resource(other->view_) : nullptr;
+  const std::string address = of.LocationURL().raw();
+  if (!resource) {
+    on_source_data(address, nullptr, 0);
+    return;
+  }
+  if (source_wait_) {
+    g_cancellable_cancel(source_wait_);
+    g_object_unref(source_wait_);
+  }
+  source_wait_ = g_cancellable_new();
+  struct Wait {
+    WebKitBrowserControl* self;
+    std::string address;
+    GCancellable* cancellable;
+  };
+  // What the engine already has: the page is not fetched again.
+  webkit_web_resource_get_data(resource, source_wait_, [](GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Wait> wait(static_cast<Wait*>(data));
+    gsize length = 0;
+    GError* error = nullptr;
+    guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
+    const bool cancelled = g_cancellable_is_cancelled(wait->cancellable);
+    g_object_unref(wait->cancellable);
+    if (error)
+      g_error_free(error);
+    if (!cancelled)
+      wait->self->on_source_data(wait->address, bytes, bytes ? length : 0);
+    g_free(bytes);
+  }, new Wait{this, address, G_CANCELLABLE(g_object_ref(source_wait_))});
+}
+
+void WebKitBrowserControl::on_source_data(const std::string& address, const guchar* data, gsize length)
+{
+  if (source_wait_) {
+    g_object_unref(source_wait_);
+    source_wait_ = nullptr;
+  }
+  char* valid = g_utf8_make_valid(reinterpret_cast<const char*>(data ? data : reinterpret_cast<const guchar*>("")),
+                                  static_cast<gssize>(length));
+  source_html_ = source_page(address, valid);
+  g_free(valid);
+  source_uri_ = "view-source:" + address;
+  take_over(view());
+  webkit_web_view_load_alternate_html(view_, source_html_.c_str(), source_uri_.c_str(), nullptr);
+}
 
 bool WebKitBrowserControl::take_over(WebKitWebView* view)
 {
@@ -262,6 +514,44 @@ GtkWidget* WebKitBrowserControl::create_cb(WebKitWebView* requester, WebKitNavig
                                            gpointer self)
 {
   return static_cast<WebKitBrowserControl*>(self)->on_create(requester);
+}
+
+void WebKitBrowserControl::found_cb(WebKitFindController*, guint count, gpointer self)
+{
+  static_cast<WebKitBrowserControl*>(self)->on_found(static_cast<int>(count));
+}
+
+void WebKitBrowserControl::counted_cb(WebKitFindController*, guint count, gpointer self)
+{
+  static_cast<WebKitBrowserControl*>(self)->on_counted(static_cast<int>(count));
+}
+
+void WebKitBrowserControl::not_found_cb(WebKitFindController*, gpointer self)
+{
+  auto* control = static_cast<WebKitBrowserControl*>(self);
+  if (control->find_text_.empty())
+    return;
+  control->find_current_ = control->find_count_ = 0;
+  control->found_.emit(*control, 0, 0);
+}
+
+gboolean WebKitBrowserControl::scroll_cb(WebKitWebView*, GdkEventScroll* event, gpointer self)
+{
+  if (!(event->state & GDK_CONTROL_MASK))
+    return FALSE;
+  double dy = 0;
+  if (event->direction == GDK_SCROLL_UP)
+    dy = -1;
+  else if (event->direction == GDK_SCROLL_DOWN)
+    dy = 1;
+  else if (event->direction == GDK_SCROLL_SMOOTH)
+    dy = event->delta_y;
+  auto* control = static_cast<WebKitBrowserControl*>(self);
+  if (dy < 0)
+    control->command_.emit(*control, Command::zoom_in);
+  else if (dy > 0)
+    control->command_.emit(*control, Command::zoom_out);
+  return TRUE;
 }
 
 gboolean WebKitBrowserControl::title_wait_cb(gpointer self)

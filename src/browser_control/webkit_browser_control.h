@@ -20,12 +20,23 @@ public:
   void GoForward() override;
   void Stop() override;
   void Refresh() override;
+  void ReloadBypassingCache() override;
+  bool Busy() const override;
+  void Find(const Glib::ustring& text, bool forward, bool case_sensitive) override;
+  void StopFind() override;
+  void SetZoom(double level) override;
+  double Zoom() const override;
+  void Print() override;
+  void ShowSourceOf(BrowserControl& of) override;
   Glib::ustring LocationName() const override;
   Glib::ustring LocationURL() const override;
 
   // The engine's view, made on first need: a tab that never loads anything
   // costs no view and no engine process.
   WebKitWebView* view();
+
+  // The print settings of the run: what the user chose last time.
+  static GtkPrintSettings* print_settings();
 
 private:
   // The load's final event waits this long for a title that comes after the
@@ -39,6 +50,12 @@ private:
   // Takes the place of the current view with a new one related to
   // `requester`, which then loads the requested window's content.
   WebKitWebView* adopt_new_window(WebKitWebView* requester);
+
+  void on_found(int count);
+  void on_counted(int count);
+  void on_source_data(const std::string& address, const guchar* data, gsize length);
+  // Shows the source page again when the view shows it; false otherwise.
+  bool show_source_again();
 
   void on_load_changed(WebKitLoadEvent event);
   void on_progress();
@@ -56,9 +73,22 @@ private:
   static void unmap_cb(gpointer);
   static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static gboolean title_wait_cb(gpointer);
+  static void found_cb(WebKitFindController*, guint, gpointer);
+  static void counted_cb(WebKitFindController*, guint, gpointer);
+  static void not_found_cb(WebKitFindController*, gpointer);
+  static gboolean scroll_cb(WebKitWebView*, GdkEventScroll*, gpointer);
 
   WebKitWebView* view_ = nullptr;  // our own reference
-  sigc::connection popup_blocked_link_, full_screen_link_, question_blocked_link_;
+  sigc::connection popup_blocked_link_, full_screen_link_, question_blocked_link_, command_link_;
+  // The find that ran last: its text, and where it stands among the matches.
+  std::string find_text_;
+  bool find_case_sensitive_ = false;
+  bool find_backward_start_ = false;
+  int find_current_ = 0;
+  int find_count_ = 0;
+  double zoom_ = 1.0;
+  std::string source_html_, source_uri_;  // the source page last shown here
+  GCancellable* source_wait_ = nullptr;  // our own reference, while a page's source is read
   bool loading_ = false;
   bool title_seen_ = false;
   bool finish_pending_ = false;

@@ -8,6 +8,7 @@ namespace Gtk {
 class Box;
 }
 class BrowserControl;
+class FindBar;
 
 // The fixed table of tabs, shared by the main window's handlers. Slots
 // 0..TabsCreated-1 are filled, page i of PageControl1 is TabSheets[i] and
@@ -26,6 +27,8 @@ struct TabState {
   Glib::ustring typed;   // the box's text while editing
   bool status_held = false;  // a notice that stays until the user starts a load
   Glib::ustring link;  // the link under the pointer, shown over the status
+  double zoom = 1.0;         // the page's zoom, as its site's is set for the run
+  FindBar* find_bar = nullptr;  // made on the first find in the tab; it holds the text
 };
 
 // What the status bar shows for a tab.

@@ -7,6 +7,8 @@
 
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/accellabel.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
@@ -52,14 +54,19 @@ Glib::RefPtr<Gtk::ListStore> icon_list(const Glib::RefPtr<Gtk::Builder>& ui, con
   return list;
 }
 
-// Menu items show an icon before their caption.
-void put_icon(Gtk::MenuItem& item, Gtk::Image* icon)
+// Menu items show an icon before their caption, and the key that does the
+// same after it (the window's key handler acts on it).
+void put_icon(Gtk::MenuItem& item, Gtk::Image* icon, guint key, Gdk::ModifierType mods)
 {
   const Glib::ustring caption = item.get_label();
   item.remove();
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
   box->pack_start(*icon, false, false);
-  box->pack_start(*Gtk::manage(new Gtk::Label(caption)), false, false);
+  auto* label = Gtk::manage(new Gtk::AccelLabel(caption));
+  label->set_xalign(0);
+  if (key)
+    label->set_accel(key, mods);
+  box->pack_start(*label, true, true);
   box->show_all();
   item.add(*box);
 }
@@ -194,14 +201,17 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
     set_icon_name(program_icon_name);
   else
     set_icon(Gdk::Pixbuf::create_from_resource(std::string(image_list::icon_folder) + "talvira.png", 32, 32));
-  const struct { Gtk::MenuItem* item; int index; } menu_icons[] = {
-    {MExid, 0}, {N5, 1}, {MNewList, 3}, {N2, 6}, {N3, 8}, {MOProgramme, 9}, {N4, 11},
-    {MDelList, 12}, {MBack, 14}, {MForward, 15}, {MStop, 16}, {MRenew, 17},
+  const auto none = Gdk::ModifierType(0);
+  const struct { Gtk::MenuItem* item; int index; guint key; Gdk::ModifierType mods; } menu_icons[] = {
+    {MExid, 0, GDK_KEY_q, Gdk::CONTROL_MASK}, {N5, 1, 0, none}, {MNewList, 3, GDK_KEY_t, Gdk::CONTROL_MASK},
+    {N2, 6, 0, none}, {N3, 8, 0, none}, {MOProgramme, 9, 0, none}, {N4, 11, 0, none},
+    {MDelList, 12, 0, none}, {MBack, 14, GDK_KEY_Left, Gdk::MOD1_MASK}, {MForward, 15, GDK_KEY_Right, Gdk::MOD1_MASK},
+    {MStop, 16, GDK_KEY_Escape, none}, {MRenew, 17, GDK_KEY_F5, none},
   };
   // Only the bitmaps for this screen's scale are loaded.
   const int scale = get_scale_factor();
   for (const auto& m : menu_icons)
-    put_icon(*m.item, image_list::image(ImageListMain, m.index, 16, 16, scale));
+    put_icon(*m.item, image_list::image(ImageListMain, m.index, 16, 16, scale), m.key, m.mods);
   const struct { Gtk::ToolButton* button; int index; } nav_icons[] = {
     {TBBack, 0}, {TBForward, 1}, {TBStop, 2}, {TBRenew, 3},
   };
@@ -237,6 +247,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
       sigc::mem_fun(*this, &TFMain::ComboBoxAdresKeyDown), false);
   ComboBoxAdres->signal_user_choice().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresClick));
   ComboBoxAdres->signal_user_edit().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresChange));
+  signal_key_press_event().connect(sigc::mem_fun(*this, &TFMain::FMainKeyDown), false);
   PageControl1->signal_switch_page().connect(sigc::mem_fun(*this, &TFMain::PageControl1Change));
   accept_dropped_addresses(*ComboBoxAdres->get_entry(), &TFMain::ComboBoxAdresDragDrop);
   accept_dropped_addresses(*PageControl1, &TFMain::PageControl1DragDrop);

@@ -27,6 +27,8 @@
 // The program's one main window: menu, band bar, tabs, progress and status,
 // with the handlers of all of them. The tab table is module state
 // (tab_registry.h), not part of the window.
+class FindBar;
+
 class TFMain : public Gtk::Window {
 public:
   static constexpr const char* ui_resource = "/org/example/talvira/main_window/main_window.ui";
@@ -72,6 +74,19 @@ public:
   void WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen);
   // The address of the link under the pointer; empty once it leaves the link.
   void WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& Address);
+  void WebBrowser_Command(BrowserControl& Sender, BrowserControl::Command Command);
+
+  // The browser's keys, wherever the focus is in the window.
+  bool FMainKeyDown(GdkEventKey* event);
+
+  // The tools on keys and in the page's context menu, for the active tab.
+  void find_in_page();
+  void find_again(bool forward);
+  void zoom_page(int steps);  // 0: back to the page's own size
+  void print_page();
+  void show_page_source();
+  // The active tab's find bar, or null while it has none.
+  FindBar* find_bar() const;
 
   void make_tab();
 
@@ -138,6 +153,14 @@ private:
   void set_tab_caption(int index, const Glib::ustring& caption);
   void set_status_text(const Glib::ustring& text);
   void set_progress_position(int position);
+  // Gives tab `index` the zoom its site has for the run.
+  void follow_site_zoom(int index);
+  // Opens a new tab showing the source of what `of` shows.
+  void open_source_tab(BrowserControl& of);
+  // "view-source:ADDRESS" typed in the box: true when it was that.
+  bool open_typed_source(const Glib::ustring& typed);
+  void toggle_window_full_screen();
+  void reload_bypassing_cache();
 };
 
 // The one main window, set before its creation handler runs.

@@ -78,6 +78,7 @@ void TFMain::make_tab()
   browser->signal_question_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_QuestionBlocked));
   browser->signal_full_screen().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_FullScreen));
   browser->signal_link_hover().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_LinkHover));
+  browser->signal_command().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Command));
   page->show_all();
 
   PageControl1->set_current_page(TabsCreated);
@@ -94,6 +95,8 @@ void TFMain::navigate_address(const Glib::ustring& text)
 {
   const int i = PageControl1->get_current_page();
   if (i < 0 || i >= TabsCreated)
+    return;
+  if (open_typed_source(ComboBoxAdres->get_entry_text()))
     return;
   TabState& state = TabStates[i];
   state.address = BrowserControl::without_credentials(text);
@@ -134,6 +137,12 @@ void TFMain::MRenewClick()
 {
   if (BrowserControl* browser = user_load_in_active_tab())
     browser->Refresh();
+}
+
+void TFMain::reload_bypassing_cache()
+{
+  if (BrowserControl* browser = user_load_in_active_tab())
+    browser->ReloadBypassingCache();
 }
 
 void TFMain::PageControl1Change(Gtk::Widget*, guint page_num)

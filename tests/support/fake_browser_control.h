@@ -14,16 +14,31 @@ public:
   void GoForward() override { calls.push_back("GoForward"); }
   void Stop() override { calls.push_back("Stop"); }
   void Refresh() override { calls.push_back("Refresh"); }
+  void ReloadBypassingCache() override { calls.push_back("ReloadBypassingCache"); }
+  bool Busy() const override { return busy; }
+  void Find(const Glib::ustring& text, bool forward, bool case_sensitive) override
+  {
+    calls.push_back("Find " + text + (forward ? " forward" : " backward") + (case_sensitive ? " case" : ""));
+  }
+  void StopFind() override { calls.push_back("StopFind"); }
+  void SetZoom(double level) override { zoom = level; }
+  double Zoom() const override { return zoom; }
+  void Print() override { calls.push_back("Print"); }
+  void ShowSourceOf(BrowserControl& of) override { calls.push_back("ShowSourceOf " + of.LocationURL()); }
   Glib::ustring LocationName() const override { return name; }
   Glib::ustring LocationURL() const override { return url; }
 
   void raise_progress(int progress, int progress_max) { progress_change_.emit(*this, progress, progress_max); }
   void raise_popup_blocked() { popup_blocked_.emit(*this); }
   void raise_full_screen(bool on) { full_screen_.emit(*this, on); }
+  void raise_found(int current, int count) { found_.emit(*this, current, count); }
+  void raise_command(Command command) { command_.emit(*this, command); }
 
   std::vector<std::string> calls;
   std::vector<Glib::ustring> navigated;
   Glib::ustring name, url;
+  bool busy = false;
+  double zoom = 1.0;
 };
 
 // While alive, every browser control the program makes is a fake.

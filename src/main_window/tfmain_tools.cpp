@@ -1,0 +1,202 @@
+// Find in page, zoom, print and page source: the tools on keys and in the
+// page's context menu.
+#include "main_window/find_bar.h"
+#include "main_window/message_box.h"
+#include "main_window/tab_registry.h"
+#include "main_window/tfmain.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace UMainBrowser;
+
+namespace {
+
+constexpr double zoom_steps[] = {0.3, 0.5, 0.67, 0.8, 0.9, 1.0, 1.1, 1.2, 1.33, 1.5, 1.7, 2.0, 2.4, 3.0};
+constexpr unsigned zoom_hint_ms = 1500;
+constexpr const char* source_prefix = "view-source:";
+
+// The zoom of each site the user zoomed in this run; made on the first zoom.
+std::unique_ptr<std::map<std::string, double>> site_zoom;
+
+std::string host_of(const Glib::ustring& address)
+{
+  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri)
+    return {};
+  const char* host = g_uri_get_host(uri);
+  std::string result = host ? host : "";
+  g_uri_unref(uri);
+  return result;
+}
+
+double zoom_of_site(const std::string& host)
+{
+  if (!site_zoom)
+    return 1.0;
+  const auto known = site_zoom->find(host);
+  return known == site_zoom->end() ? 1.0 : known->second;
+}
+
+double next_step(double level, int steps)
+{
+  if (steps == 0)
+    return 1.0;
+  if (steps > 0) {
+    for (double s : zoom_steps)
+      if (s > level + 0.001)
+        return s;
+    return zoom_steps[std::size(zoom_steps) - 1];
+  }
+  for (auto s = std::rbegin(zoom_steps); s != std::rend(zoom_steps); ++s)
+    if (*s < level - 0.001)
+      return *s;
+  return zoom_steps[0];
+}
+
+int active_tab()
+{
+  const int i = FMain->PageControl1->get_current_page();
+  return i >= 0 && i < TabsCreated ? i : -1;
+}
+
+}  // namespace
+
+FindBar* TFMain::find_bar() const
+{
+  const int i = active_tab();
+  return i < 0 ? nullptr : TabStates[i].find_bar;
+}
+
+void TFMain::find_in_page()
+{
+  const int i = active_tab();
+  if (i < 0)
+    return;
+  TabState& state = TabStates[i];
+  if (!state.find_bar) {
+    state.find_bar = Gtk::manage(new FindBar(*WebBrowsers[i]));
+    TabSheets[i]->pack_end(*state.find_bar, false, false);
+  }
+  state.find_bar->open();
+}
+
+void TFMain::find_again(bool forward)
+{
+  const int i = active_tab();
+  if (i < 0)
+    return;
+  if (!TabStates[i].find_bar)
+    find_in_page();
+  else
+    TabStates[i].find_bar->find_again(forward);
+}
+
+void TFMain::zoom_page(int steps)
+{
+  const int i = active_tab();
+  if (i < 0)
+    return;
+  const std::string host = host_of(WebBrowsers[i]->LocationURL());
+  const double level = next_step(TabStates[i].zoom, steps);
+  if (!site_zoom)
+    site_zoom = std::make_unique<std::map<std::string, double>>();
+  (*site_zoom)[host] = level;
+  for (int t = 0; t < TabsCreated; ++t)
+    if (t == i || host_of(WebBrowsers[t]->LocationURL()) == host) {
+      TabStates[t].zoom = level;
+      WebBrowsers[t]->SetZoom(level);
+    }
+  show_passing_hint(*this, "Масштаб " + std::to_string(std::lround(level * 100)) + " %", zoom_hint_ms);
+}
+
+void TFMain::follow_site_zoom(int index)
+{
+  // Until the first zoom every page has its own size.
+  if (!site_zoom)
+    return;
+  const double level = zoom_of_site(host_of(WebBrowsers[index]->LocationURL()));
+  if (level != TabStates[index].zoom) {
+    TabStates[index].zoom = level;
+    WebBrowsers[index]->SetZoom(level);
+  }
+}
+
+void TFMain::print_page()
+{
+  const int i = active_tab();
+  if (i >= 0)
+    WebBrowsers[i]->Print();
+}
+
+void TFMain::show_page_source()
+{
+  const int i = active_tab();
+  if (i >= 0 && !WebBrowsers[i]->LocationURL().empty())
+    open_source_tab(*WebBrowsers[i]);
+}
+
+void TFMain::open_source_tab(BrowserControl& of)
+{
+  const Glib::ustring address = of.LocationURL();
+  const int before = TabsCreated;
+  make_tab();
+  if (TabsCreated == before)
+    return;
+  const int tab = TabsCreated - 1;
+  TabStates[tab].address = source_prefix + address;
+  ComboBoxAdres->show_address(TabStates[tab].address);
+  WebBrowsers[tab]->ShowSourceOf(of);
+}
+
+bool TFMain::open_typed_source(const Glib::ustring& typed)
+{
+  if (typed.compare(0, std::char_traits<char>::length(source_prefix), source_prefix) != 0)
+    return false;
+  const Glib::ustring address = typed.substr(std::char_traits<char>::length(source_prefix));
+  // A page on show somewhere, the active tab first, is not fetched again.
+  const int i = active_tab();
+  for (int t = i; t < i + TabsCreated; ++t)
+    if (WebBrowsers[t % TabsCreated]->LocationURL() == address) {
+      open_source_tab(*WebBrowsers[t % TabsCreated]);
+      return true;
+    }
+  const int before = TabsCreated;
+  make_tab();
+  if (TabsCreated == before)
+    return true;
+  // A page not open anywhere is loaded first, and its source then shown.
+  const int tab = TabsCreated - 1;
+  BrowserControl* browser = WebBrowsers[tab];
+  TabStates[tab].address = typed;
+  ComboBoxAdres->show_address(typed);
+  auto watch = std::make_shared<sigc::connection>();
+  *watch = browser->signal_progress_change().connect([watch](BrowserControl& b, int progress, int most) {
+    if (progress < most)
+      return;
+    watch->disconnect();
+    b.ShowSourceOf(b);
+  });
+  browser->Navigate(address);
+  return true;
+}
+
+void TFMain::WebBrowser_Command(BrowserControl& Sender, BrowserControl::Command Command)
+{
+  // The menu and the wheel belong to the page on show.
+  const int i = active_tab();
+  if (i < 0 || WebBrowsers[i] != &Sender)
+    return;
+  switch (Command) {
+  case BrowserControl::Command::find: find_in_page(); break;
+  case BrowserControl::Command::print: print_page(); break;
+  case BrowserControl::Command::source: show_page_source(); break;
+  case BrowserControl::Command::zoom_in: zoom_page(1); break;
+  case BrowserControl::Command::zoom_out: zoom_page(-1); break;
+  }
+}
