@@ -564,7 +564,7 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
     out("")
 
     out("3. Twelve tabs: time to the twelfth beacon, memory 2 s after")
-    figure_table(out, "12 tabs loaded, ms", 48, tab_rows, tabs, tab_results,
+    figure_table(out, "12 tabs loaded, ms", 50, tab_rows, tabs, tab_results,
                  lambda row: floor12_all if row.tabs == "argv" else floor12, tab_keys)
     for row in tab_rows:
         figures["tabs"][row.key] = dict(tabs[row.key], label=row.label, raw=tab_results[row.key])
