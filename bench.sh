@@ -4,7 +4,8 @@
 # browser in a network namespace of its own (needs root) under its own Xvfb
 # when there is no display. Prints one table; the figures go to
 # $BUILD_DIR/bench/results.json as well. Options: --rounds N (default 7),
-# --only talvira,floor,... , --no-tabs, --no-history.
+# --only talvira,floor,... , --no-tabs, --no-history, --load N (every round
+# once more with N busy loops spinning beside each row).
 # GNOME Web and surf join when installed: apt-get install epiphany-browser surf
 set -euo pipefail
 cd "$(dirname "$0")"

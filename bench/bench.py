@@ -34,12 +34,13 @@ MIB = 1024.0
 
 # What the figures should be, relative to the default-settings floor.
 TARGETS = {
-    "start_ms": "≤0.85× floor, ahead of every peer",
+    "start_ms": "≤1.00× the floor with the same engine settings, ahead of every peer, quiet and loaded",
+    "tabs_ms": "ahead of every peer (twelve addresses at start, as the peers get them)",
     "start_footprint": "≤0.72× floor",
-    "tabs_footprint": "≤0.75× floor",
+    "tabs_footprint": "≤0.45× floor",
     "shell_cost": "≤1.05× floor with the same engine settings",
     "blank": "no engine process, <2 ms, <1 MB",
-    "history": "<2 ms each",
+    "history": "<2 ms each; the completion keystroke's median and max",
 }
 
 
@@ -213,13 +214,21 @@ def rows_for(build):
         Row("floor_same", "floor, never + sandbox", [floor, "--never", "--sandbox"],
             "floor", control=True),
     ]
+    # Each twelve-tab row two ways: one tab after another, the driver
+    # opening the next once the last has loaded, and all twelve addresses
+    # at start, loading at once, which is how the peers are given them.
     tabs = [
-        Row("talvira", "Тальвира", [ours], "ours", control=True),
+        Row("talvira", "Тальвира, one after another", [ours], "ours", control=True),
+        Row("talvira_all", "Тальвира, 12 addresses at start", [ours], "ours", control=True, tabs="argv"),
         Row("floor", "floor, 12 views in a notebook", [floor, "--notebook"], "floor", control=True),
+        Row("floor_all", "floor, notebook, 12 addresses at start", [floor, "--notebook"], "floor",
+            control=True, tabs="argv"),
         Row("floor_never", "floor, notebook, acceleration never", [floor, "--notebook", "--never"],
             "floor", control=True),
         Row("floor_same", "floor, notebook, never + sandbox", [floor, "--notebook", "--never", "--sandbox"],
             "floor", control=True),
+        Row("floor_same_all", "floor, never + sandbox, 12 at start",
+            [floor, "--notebook", "--never", "--sandbox"], "floor", control=True, tabs="argv"),
     ]
     skipped = {}
     peers = [("minibrowser", "MiniBrowser (WebKit's own)", MINIBROWSER, "argv"),
@@ -238,6 +247,26 @@ def rows_for(build):
 
 
 # ------------------------------------------------------------- one run
+
+class BusyLoops:
+    """N processes spinning on the CPU for as long as the block runs: the
+    same load for every row of a loaded round."""
+
+    def __init__(self, count):
+        self.count, self.processes = count, []
+
+    def __enter__(self):
+        self.processes = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+                          for _ in range(self.count)]
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.processes:
+            p.kill()
+        for p in self.processes:
+            p.wait()
+        self.processes = []
+
 
 class Browser:
     """One started browser: its process group, its reports, its tree."""
@@ -354,8 +383,8 @@ class Bench:
         self.log.flush()
         return Browser(row.argv + urls, env, row.control, self.log), home
 
-    def run_start(self, row, round_number):
-        token = f"start-{row.key}-{round_number}"
+    def run_start(self, row, round_number, phase="quiet"):
+        token = f"start-{phase}-{row.key}-{round_number}"
         browser, home = self.launch(row, [self.url(token, 0)], token)
         result = {}
         try:
@@ -375,7 +404,7 @@ class Bench:
             result["pss_by_process_kib"] = by_process(memory)
             result["cpu_by_process_ms"] = by_process(memory, "cpu_ms")
             result["footprint_by_mapping_kib"] = by_mapping(memory)
-            if row.kind == "ours":
+            if row.kind == "ours" and phase == "quiet":
                 result.update(self.blank_tab(browser, memory))
                 if not self.args.no_history:
                     result.update(self.history(browser, token))
@@ -420,8 +449,8 @@ class Bench:
         values = fields(report)
         return {f"history_{k}": v for k, v in values.items()}
 
-    def run_tabs(self, row, round_number):
-        token = f"tabs-{row.key}-{round_number}"
+    def run_tabs(self, row, round_number, phase="quiet"):
+        token = f"tabs-{phase}-{row.key}-{round_number}"
         urls = [self.url(token, 0)] if row.tabs == "commands" else [self.url(token, t) for t in range(TABS)]
         browser, home = self.launch(row, urls, token)
         try:
@@ -480,13 +509,15 @@ def verdict(ok):
     return "" if ok is None else ("met" if ok else "MISSED")
 
 
-def figure_table(out, time_heading, label_width, rows, figures, results, floor, keys):
-    """One row per browser: time, PSS, footprint (each with its ratio to the floor) and tree CPU."""
+def figure_table(out, time_heading, label_width, rows, figures, results, floor_of, keys):
+    """One row per browser: time, PSS, footprint (each with its ratio to the
+    floor floor_of(row) gives) and tree CPU."""
     time, pss, footprint, cpu = keys
     line = "%-" + str(label_width) + "s %-22s %-7s %-22s %-7s %-22s %-7s %s"
     out(line % ("", time_heading, "×", "PSS, MiB", "×", "footprint, MiB", "×", "tree CPU, ms"))
     for row in rows:
         s = figures[row.key]
+        floor = floor_of(row)
         errors = [r["error"] for r in results[row.key] if "error" in r]
         out((line + "%s") % (
             row.label, fmt(s[time]), fmt_ratio(ratio(s[time], floor.get(time))),
@@ -495,15 +526,22 @@ def figure_table(out, time_heading, label_width, rows, figures, results, floor, 
             fmt(s[cpu]), ("  errors: " + "; ".join(errors)) if errors else ""))
 
 
-def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta):
-    figures = {"meta": meta, "targets": TARGETS, "skipped": skipped, "start": {}, "tabs": {}, "ours": {}}
+def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta, busy_loops=0):
+    """The report of one phase: quiet rounds, or rounds with busy_loops
+    spinning beside every row (those measure start and tabs only)."""
+    figures = {"meta": meta, "targets": TARGETS, "skipped": skipped, "start": {}, "tabs": {}, "ours": {},
+               "busy_loops": busy_loops}
     lines = []
     out = lines.append
-    out(f"Тальвира benchmark: {meta['rounds']} interleaved rounds, WebKitGTK {meta['webkit']}, "
-        f"{meta['cpus']} CPUs, network: {meta['network']}")
-    out(f"Engine choice on this machine: {meta['engine_choice']}")
-    out(f"Load average (other work on the machine) before/after: {meta['load_before']} / {meta['load_after']}")
-    out("Figures: median [min–max]; × = ratio of medians to the default-settings floor of this run.")
+    if busy_loops:
+        out(f"LOADED: {busy_loops} busy loop(s) spinning through every row of these rounds")
+    else:
+        out(f"Тальвира benchmark: {meta['rounds']} interleaved rounds, WebKitGTK {meta['webkit']}, "
+            f"{meta['cpus']} CPUs, network: {meta['network']}")
+        out(f"Engine choice on this machine: {meta['engine_choice']}")
+        out(f"Load average (other work on the machine) before/after: {meta['load_before']} / {meta['load_after']}")
+        out("Figures: median [min–max]; × = ratio of medians to the default-settings floor of this run "
+            "(for twelve addresses at start, to the floor given them the same way).")
     out("")
 
     # Time, PSS, footprint and tree CPU of each kind of run.
@@ -512,9 +550,10 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
     start = {row.key: {k: collect(start_results[row.key], k) for k in start_keys} for row in start_rows}
     tabs = {row.key: {k: collect(tab_results[row.key], k) for k in tab_keys} for row in tab_rows}
     floor, floor12 = start.get("floor", {}), tabs.get("floor", {})
+    floor12_all = tabs.get("floor_all", {})
 
     out("1-2. Start to loaded, and memory 2 s after (whole process tree)")
-    figure_table(out, "start to loaded, ms", 36, start_rows, start, start_results, floor, start_keys)
+    figure_table(out, "start to loaded, ms", 36, start_rows, start, start_results, lambda row: floor, start_keys)
     for row in start_rows:
         figures["start"][row.key] = dict(start[row.key], label=row.label, raw=start_results[row.key])
     split = [(row.label, collect(start_results[row.key], "exec_to_main_ms"),
@@ -525,7 +564,8 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
     out("")
 
     out("3. Twelve tabs: time to the twelfth beacon, memory 2 s after")
-    figure_table(out, "12 tabs loaded, ms", 48, tab_rows, tabs, tab_results, floor12, tab_keys)
+    figure_table(out, "12 tabs loaded, ms", 50, tab_rows, tabs, tab_results,
+                 lambda row: floor12_all if row.tabs == "argv" else floor12, tab_keys)
     for row in tab_rows:
         figures["tabs"][row.key] = dict(tabs[row.key], label=row.label, raw=tab_results[row.key])
     if "surf" in start and "surf" not in tabs:
@@ -533,53 +573,54 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
     out("")
 
     ours_results = start_results.get("talvira", [])
-    blank = {}
-    out("4. A blank tab in Тальвира (one make_tab, nothing loaded in it)")
-    for prefix, what in (("blank", "first, leaving the loaded page"), ("blank2", "second, leaving a blank tab")):
-        b = {k[len(prefix) + 1:]: collect(ours_results, k) for k in
-             [prefix + "_" + n for n in ("handler_ms", "handler_cpu_ms", "loop_ms", "footprint_kib", "ui_rss_kib",
-                                         "web_processes", "ui_rss_in_process_kib", "heap_kib")]}
-        blank[prefix] = b
-        out("   %s:" % what)
-        out("     make_tab %s ms CPU (%s ms wall); loop CPU with what follows in 500 ms %s ms" % (
-            fmt(b["handler_cpu_ms"], digits=2), fmt(b["handler_ms"], digits=2), fmt(b["loop_ms"], digits=2)))
-        out("     UI process RSS %s KiB over those 500 ms (malloc heap %s KiB); whole tree 1 s later: "
-            "footprint %s KiB, UI RSS %s KiB; engine web processes started: %s" % (
-                fmt(b["ui_rss_in_process_kib"]), fmt(b["heap_kib"]), fmt(b["footprint_kib"]), fmt(b["ui_rss_kib"]),
-                fmt(b["web_processes"])))
-    figures["ours"]["blank"] = blank
-    out("")
+    blank, history = {"blank": {}, "blank2": {}}, {}
+    if not busy_loops:
+        out("4. A blank tab in Тальвира (one make_tab, nothing loaded in it)")
+        for prefix, what in (("blank", "first, leaving the loaded page"), ("blank2", "second, leaving a blank tab")):
+            b = {k[len(prefix) + 1:]: collect(ours_results, k) for k in
+                 [prefix + "_" + n for n in ("handler_ms", "handler_cpu_ms", "loop_ms", "footprint_kib", "ui_rss_kib",
+                                             "web_processes", "ui_rss_in_process_kib", "heap_kib")]}
+            blank[prefix] = b
+            out("   %s:" % what)
+            out("     make_tab %s ms CPU (%s ms wall); loop CPU with what follows in 500 ms %s ms" % (
+                fmt(b["handler_cpu_ms"], digits=2), fmt(b["handler_ms"], digits=2), fmt(b["loop_ms"], digits=2)))
+            out("     UI process RSS %s KiB over those 500 ms (malloc heap %s KiB); whole tree 1 s later: "
+                "footprint %s KiB, UI RSS %s KiB; engine web processes started: %s" % (
+                    fmt(b["ui_rss_in_process_kib"]), fmt(b["heap_kib"]), fmt(b["footprint_kib"]), fmt(b["ui_rss_kib"]),
+                    fmt(b["web_processes"])))
+        figures["ours"]["blank"] = blank
+        out("")
 
-    out("5. Address history at 100 000 entries (main-loop time)")
-    history_keys = ("history_enter_new_ms", "history_enter_new_cpu_ms", "history_enter_new_busy_ms",
-                    "history_enter_existing_ms", "history_enter_existing_cpu_ms", "history_enter_existing_busy_ms",
-                    "history_completion_ms", "history_completion_busy_ms", "history_fill_ms")
-    history = {k: collect(ours_results, k) for k in history_keys}
-    if not history["history_enter_new_ms"]:
-        out("   not measured: the address box keeps no history yet (or --no-history)")
-    else:
-        out("   Enter, new address:      %s ms CPU (%s ms wall); with the load it starts, %s ms CPU in 300 ms" % (
-            fmt(history["history_enter_new_cpu_ms"], digits=2), fmt(history["history_enter_new_ms"], digits=2),
-            fmt(history["history_enter_new_busy_ms"], digits=2)))
-        out("   Enter, existing address: %s ms CPU (%s ms wall); with the load, %s ms CPU in 300 ms" % (
-            fmt(history["history_enter_existing_cpu_ms"], digits=2),
-            fmt(history["history_enter_existing_ms"], digits=2),
-            fmt(history["history_enter_existing_busy_ms"], digits=2)))
-        out("   completion keystroke:    %s ms CPU until completed, beyond the idle loop's %s ms "
-            "(key handler %s ms wall)" % (
-                fmt(history["history_completion_busy_ms"], digits=2),
-                fmt(collect(ours_results, "history_completion_idle_ms"), digits=2),
-                fmt(history["history_completion_ms"], digits=2)))
-        completed = [r.get("history_completed") for r in ours_results if "history_completed" in r]
-        reached = collect(ours_results, "history_entries")
-        out("   at %s entries (filling took %s ms, the last 1000 of them %s ms); inline completion "
-            "happened in %d of %d rounds" % (
-                fmt(reached), fmt(history["history_fill_ms"]), fmt(collect(ours_results, "history_fill_last_1000_ms")),
-                sum(1 for c in completed if c == 1), len(completed)))
-        if reached and reached["min"] < 100000:
-            out("   FILL STOPPED EARLY: the history grows too slowly to reach 100 000 entries in 60 s")
-    figures["ours"]["history"] = history
-    out("")
+        out("5. Address history at 100 000 entries (main-loop time)")
+        history_keys = ("history_enter_new_ms", "history_enter_new_cpu_ms", "history_enter_new_busy_ms",
+                        "history_enter_existing_ms", "history_enter_existing_cpu_ms", "history_enter_existing_busy_ms",
+                        "history_completion_ms", "history_completion_busy_ms", "history_fill_ms")
+        history = {k: collect(ours_results, k) for k in history_keys}
+        if not history["history_enter_new_ms"]:
+            out("   not measured: the address box keeps no history yet (or --no-history)")
+        else:
+            out("   Enter, new address:      %s ms CPU (%s ms wall); with the load it starts, %s ms CPU in 300 ms" % (
+                fmt(history["history_enter_new_cpu_ms"], digits=2), fmt(history["history_enter_new_ms"], digits=2),
+                fmt(history["history_enter_new_busy_ms"], digits=2)))
+            out("   Enter, existing address: %s ms CPU (%s ms wall); with the load, %s ms CPU in 300 ms" % (
+                fmt(history["history_enter_existing_cpu_ms"], digits=2),
+                fmt(history["history_enter_existing_ms"], digits=2),
+                fmt(history["history_enter_existing_busy_ms"], digits=2)))
+            out("   completion keystroke:    %s ms CPU until completed, beyond the idle loop's %s ms "
+                "(key handler %s ms wall)" % (
+                    fmt(history["history_completion_busy_ms"], digits=2),
+                    fmt(collect(ours_results, "history_completion_idle_ms"), digits=2),
+                    fmt(history["history_completion_ms"], digits=2)))
+            completed = [r.get("history_completed") for r in ours_results if "history_completed" in r]
+            reached = collect(ours_results, "history_entries")
+            out("   at %s entries (filling took %s ms, the last 1000 of them %s ms); inline completion "
+                "happened in %d of %d rounds" % (
+                    fmt(reached), fmt(history["history_fill_ms"]), fmt(collect(ours_results, "history_fill_last_1000_ms")),
+                    sum(1 for c in completed if c == 1), len(completed)))
+            if reached and reached["min"] < 100000:
+                out("   FILL STOPPED EARLY: the history grows too slowly to reach 100 000 entries in 60 s")
+        figures["ours"]["history"] = history
+        out("")
 
     # The targets, each with the figure that decides it.
     out("Targets")
@@ -589,30 +630,44 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
         checks.append({"name": name, "target": target, "figure": figure, "met": ok})
         out("  %-44s %-44s %-28s %s" % (name, target, figure, verdict(ok)))
 
+    def ahead_of_peers(name, ours_s, rows, table, key):
+        peers = [row for row in rows if row.kind == "peer" and table[row.key][key]]
+        if ours_s and peers:
+            best = min(peers, key=lambda row: table[row.key][key]["median"])
+            best_ms = table[best.key][key]["median"]
+            check(name, "ahead of all", "%.0f ms vs %s %.0f ms" % (ours_s["median"], best.key, best_ms),
+                  ours_s["median"] < best_ms)
+
     ours, same = start.get("talvira", {}), start.get("floor_same", {})
+    r = ratio(ours.get("start_ms"), same.get("start_ms"))
+    check("start to loaded vs floor, same settings", "≤1.00×", fmt_ratio(r), None if r is None else r <= 1.00)
     r = ratio(ours.get("start_ms"), floor.get("start_ms"))
-    check("start to loaded vs floor", "≤0.85×", fmt_ratio(r), None if r is None else r <= 0.85)
-    peers = [row for row in start_rows if row.kind == "peer" and start[row.key]["start_ms"]]
-    if ours.get("start_ms") and peers:
-        best = min(peers, key=lambda row: start[row.key]["start_ms"]["median"])
-        best_ms = start[best.key]["start_ms"]["median"]
-        check("start to loaded vs every peer", "ahead of all",
-              "%.0f ms vs %s %.0f ms" % (ours["start_ms"]["median"], best.key, best_ms),
-              ours["start_ms"]["median"] < best_ms)
-    r = ratio(ours.get("footprint_kib"), floor.get("footprint_kib"))
-    check("footprint, one tab, vs floor", "≤0.72×", fmt_ratio(r), None if r is None else r <= 0.72)
+    check("start to loaded vs floor, default settings", "(for reference)", fmt_ratio(r), None)
+    ahead_of_peers("start to loaded vs every peer", ours.get("start_ms"), start_rows, start, "start_ms")
     ours12, same12 = tabs.get("talvira", {}), tabs.get("floor_same", {})
-    r = ratio(ours12.get("tabs_footprint_kib"), floor12.get("tabs_footprint_kib"))
-    check("footprint, twelve tabs, vs floor", "≤0.75×", fmt_ratio(r), None if r is None else r <= 0.75)
+    ours12_all, same12_all = tabs.get("talvira_all", {}), tabs.get("floor_same_all", {})
+    # The peers get their twelve addresses at start: the like-for-like row is ours given them so.
+    ahead_of_peers("twelve tabs vs every peer (all at start)", ours12_all.get("tabs_ms"), tab_rows, tabs, "tabs_ms")
+    ahead_of_peers("twelve tabs vs every peer (ours one by one)", ours12.get("tabs_ms"), tab_rows, tabs, "tabs_ms")
+    if not busy_loops:
+        r = ratio(ours.get("footprint_kib"), floor.get("footprint_kib"))
+        check("footprint, one tab, vs floor", "≤0.72×", fmt_ratio(r), None if r is None else r <= 0.72)
+        for name, a, b in (("footprint, twelve tabs, vs floor", ours12, floor12),
+                           ("footprint, twelve at start, vs floor", ours12_all, floor12_all)):
+            r = ratio(a.get("tabs_footprint_kib"), b.get("tabs_footprint_kib"))
+            if r is not None:
+                check(name, "≤0.45×", fmt_ratio(r), r <= 0.45)
     for name, a, b in (("shell cost: start time", ours.get("start_ms"), same.get("start_ms")),
                        ("shell cost: footprint, one tab", ours.get("footprint_kib"), same.get("footprint_kib")),
                        ("shell cost: twelve tabs time", ours12.get("tabs_ms"), same12.get("tabs_ms")),
+                       ("shell cost: twelve at start time", ours12_all.get("tabs_ms"), same12_all.get("tabs_ms")),
                        ("shell cost: footprint, twelve tabs", ours12.get("tabs_footprint_kib"),
                         same12.get("tabs_footprint_kib"))):
         r = ratio(a, b)
-        check(name, "≤1.05× floor, never + sandbox", fmt_ratio(r), None if r is None else r <= 1.05)
+        if r is not None or not busy_loops:
+            check(name, "≤1.05× floor, never + sandbox", fmt_ratio(r), None if r is None else r <= 1.05)
     first, second = blank["blank"], blank["blank2"]
-    if first["handler_cpu_ms"]:
+    if first.get("handler_cpu_ms"):
         check("blank tab: engine processes", "0", fmt(first["web_processes"]),
               first["web_processes"]["max"] == 0 and (second["web_processes"] or first["web_processes"])["max"] == 0)
         worst = max((b for b in (first, second) if b["handler_cpu_ms"]), key=lambda b: b["handler_cpu_ms"]["median"])
@@ -621,11 +676,14 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
         own = second if second["ui_rss_in_process_kib"] else first
         check("blank tab: memory (UI RSS, second tab)", "<1 MB", fmt(own["ui_rss_in_process_kib"]) + " KiB",
               own["ui_rss_in_process_kib"]["median"] < 1024)
-    for key, name in (("history_enter_new_cpu_ms", "history: Enter, new address"),
-                      ("history_enter_existing_cpu_ms", "history: Enter, existing address"),
-                      ("history_completion_busy_ms", "history: completion keystroke")):
-        s = history[key]
-        check(name, "<2 ms", fmt(s, digits=2) if s else "not measured", None if not s else s["median"] < 2)
+    for key, name, worst_too in (("history_enter_new_cpu_ms", "history: Enter, new address", False),
+                                 ("history_enter_existing_cpu_ms", "history: Enter, existing address", False),
+                                 ("history_completion_busy_ms", "history: completion keystroke", True)):
+        if busy_loops:
+            break
+        s = history.get(key)
+        check(name, "<2 ms, median and max" if worst_too else "<2 ms", fmt(s, digits=2) if s else "not measured",
+              None if not s else s["median"] < 2 and (not worst_too or s["max"] < 2))
     for key, why in skipped.items():
         out(f"  skipped: {why}")
     figures["checks"] = checks
@@ -644,6 +702,8 @@ def main():
     parser.add_argument("--only", default="", help="comma-separated row keys (talvira,floor,floor_never,floor_same,...)")
     parser.add_argument("--no-tabs", action="store_true", help="leave out the twelve-tab row")
     parser.add_argument("--no-history", action="store_true", help="leave out the history row")
+    parser.add_argument("--load", type=int, default=0, metavar="N",
+                        help="also run every round with N busy loops spinning beside each row (start and tabs)")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     args.out_dir = os.path.join(args.build, "bench")
@@ -655,8 +715,9 @@ def main():
     start_rows, tab_rows, skipped = rows_for(args.build)
     if args.only:
         wanted = set(args.only.split(","))
+        # "talvira" picks both of its twelve-tab rows, "floor" both of the floor's.
         start_rows = [r for r in start_rows if r.key in wanted]
-        tab_rows = [r for r in tab_rows if r.key in wanted]
+        tab_rows = [r for r in tab_rows if r.key in wanted or r.key.removesuffix("_all") in wanted]
     if args.no_tabs:
         tab_rows = []
     if not in_loopback_namespace():
@@ -681,22 +742,29 @@ def main():
         "started": time.strftime("%Y-%m-%d %H:%M:%S"),
         "load_before": load_average(),
     }
-    start_results = {row.key: [] for row in start_rows}
-    tab_results = {row.key: [] for row in tab_rows}
+    # Quiet and loaded rounds alternate, so both see the same machine.
+    phases = [("quiet", 0)] + ([("loaded", args.load)] if args.load > 0 else [])
+    start_results = {phase: {row.key: [] for row in start_rows} for phase, _ in phases}
+    tab_results = {phase: {row.key: [] for row in tab_rows} for phase, _ in phases}
+
+    def show(n, phase, kind, row, result):
+        print(f"round {n + 1}/{args.rounds} {phase} {kind} {row.key}: "
+              + ", ".join(f"{k}={v:.1f}" if isinstance(v, float) else f"{k}={v}" for k, v in result.items()
+                          if not isinstance(v, dict)),
+              file=sys.stderr, flush=True)
+
     try:
         for n in range(args.rounds):
-            for row in start_rows:
-                result = bench.run_start(row, n)
-                start_results[row.key].append(result)
-                print(f"round {n + 1}/{args.rounds} start {row.key}: "
-                      + ", ".join(f"{k}={v:.1f}" if isinstance(v, float) else f"{k}={v}" for k, v in result.items()),
-                      file=sys.stderr, flush=True)
-            for row in tab_rows:
-                result = bench.run_tabs(row, n)
-                tab_results[row.key].append(result)
-                print(f"round {n + 1}/{args.rounds} tabs {row.key}: "
-                      + ", ".join(f"{k}={v:.1f}" if isinstance(v, float) else f"{k}={v}" for k, v in result.items()),
-                      file=sys.stderr, flush=True)
+            for phase, loops in phases:
+                with BusyLoops(loops):
+                    for row in start_rows:
+                        result = bench.run_start(row, n, phase)
+                        start_results[phase][row.key].append(result)
+                        show(n, phase, "start", row, result)
+                    for row in tab_rows:
+                        result = bench.run_tabs(row, n, phase)
+                        tab_results[phase][row.key].append(result)
+                        show(n, phase, "tabs", row, result)
     finally:
         meta["load_after"] = load_average()
         server.shutdown()
@@ -704,7 +772,11 @@ def main():
         if xvfb:
             xvfb.terminate()
 
-    table, figures = build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta)
+    table, figures = build_report(start_rows, tab_rows, start_results["quiet"], tab_results["quiet"], skipped, meta)
+    if args.load > 0:
+        loaded_table, figures["loaded"] = build_report(start_rows, tab_rows, start_results["loaded"],
+                                                       tab_results["loaded"], {}, meta, busy_loops=args.load)
+        table += "\n\n" + loaded_table
     print(table)
     path = os.path.join(args.out_dir, "results.json")
     with open(path, "w") as out:

@@ -1,6 +1,7 @@
 // The floor: a window holding nothing but the engine's view, with the
 // engine's default settings. --notebook puts the view in a notebook so the
-// driver can add more views ("tab URL"); --never turns accelerated
+// driver can add more views ("tab URL"), and every further URL given opens in
+// a view of its own at start, all loading at once; --never turns accelerated
 // compositing off, as Тальвира does on a software GL renderer; --sandbox
 // confines the web processes, as Тальвира does everywhere.
 #include "bench_support.h"
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,7 +59,7 @@ int main(int argc, char** argv)
 {
   const std::string entered = bench::monotonic_now();
   gtk_init(&argc, &argv);
-  const char* url = nullptr;
+  std::vector<const char*> urls;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--never") == 0) {
       settings = webkit_settings_new();
@@ -67,11 +69,11 @@ int main(int argc, char** argv)
     } else if (std::strcmp(argv[i], "--notebook") == 0) {
       notebook = gtk_notebook_new();
     } else {
-      url = argv[i];
+      urls.push_back(argv[i]);
     }
   }
-  if (!url) {
-    g_printerr("usage: talvira-floor [--never] [--sandbox] [--notebook] URL\n");
+  if (urls.empty() || (urls.size() > 1 && !notebook)) {
+    g_printerr("usage: talvira-floor [--never] [--sandbox] [--notebook] URL [more URLs with --notebook]\n");
     return 2;
   }
 
@@ -87,7 +89,8 @@ int main(int argc, char** argv)
     gtk_container_add(GTK_CONTAINER(window), notebook);
     gtk_widget_show(notebook);
   }
-  webkit_web_view_load_uri(add_view(), url);
+  for (const char* url : urls)
+    webkit_web_view_load_uri(add_view(), url);
   // Where Тальвира's entry point reports too: window made, first load started, not yet shown.
   bench::report("ready main=" + entered + " window=" + bench::monotonic_now());
   gtk_widget_show(window);

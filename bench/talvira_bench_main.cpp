@@ -1,6 +1,8 @@
 // Тальвира as the benchmark runs it: the program's own start-up (window,
 // engine set-up, main loop), with the benchmark's page in the first tab in
 // place of the home page, and commands from the driver on standard input.
+// Further addresses open in tabs of their own before the loop runs, all
+// loading at once, the way MiniBrowser opens the addresses it is given.
 #include "bench_support.h"
 #include "history_bench.h"
 
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,14 +41,19 @@ void on_command(TFMain& window, const std::string& word, const std::string& argu
 
 int main(int argc, char** argv)
 {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: talvira-bench URL\n");
+  const std::string entered = bench::monotonic_now();
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: talvira-bench URL [URL...]\n");
     return 2;
   }
   const std::string url = argv[1];
-  const std::string entered = bench::monotonic_now();
+  const std::vector<std::string> more(argv + 2, argv + argc);
   return run_program(
-      [&entered](TFMain& window) {
+      [&entered, &more](TFMain& window) {
+        for (const auto& address : more) {
+          window.MNewListClick();
+          UMainBrowser::WebBrowsers[UMainBrowser::TabsCreated - 1]->Navigate(address);
+        }
         bench::report("ready main=" + entered + " window=" + bench::monotonic_now());
         bench::watch_commands([&window](const std::string& word, const std::string& argument) {
           on_command(window, word, argument);

@@ -7,6 +7,7 @@
 #include "main_window/tfmain.h"
 
 #include <gio/gio.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/application.h>
 
@@ -55,13 +56,19 @@ int run_program(const std::function<void(TFMain&)>& started, const Glib::ustring
   Glib::RefPtr<Gtk::Application> app;
   std::unique_ptr<TFMain> main_window;
   std::unique_ptr<TFOPrigramme> about_window;
+  sigc::connection about_made;
   try {
     app = Gtk::Application::create(argc, argv, application_id, Gio::APPLICATION_NON_UNIQUE);
     Glib::set_application_name(application_title);
     error_box::install();
     BrowserControl::start_engine();
     main_window = TFMain::create(first_address);
-    about_window = TFOPrigramme::create(*main_window);
+    // Nobody sees the About window before the first page has been asked
+    // for: it is made first thing in the loop, ahead of any input.
+    about_made = Glib::signal_idle().connect([&about_window, &main_window] {
+      about_window = TFOPrigramme::create(*main_window);
+      return false;
+    }, Glib::PRIORITY_HIGH);
     if (started)
       started(*main_window);
     // Only windows the application holds keep it running: the main window.
@@ -73,5 +80,7 @@ int run_program(const std::function<void(TFMain&)>& started, const Glib::ustring
     else
       error_box::print_current_exception();
   }
+  // A loop that never ran leaves the call waiting, with its windows gone.
+  about_made.disconnect();
   return 0;
 }

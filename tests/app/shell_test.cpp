@@ -1,3 +1,4 @@
+#include "about/tfoprigramme.h"
 #include "app/shell.h"
 #include "browser_control/testing.h"
 #include "main_window/tab_registry.h"
@@ -86,6 +87,26 @@ TEST(Shell, ExitEndsTheProgramWithStatusZeroWhileOtherWindowsAreOpen)
   ASSERT_NE(other, nullptr);
   EXPECT_TRUE(other->get_visible());
   delete other;
+}
+
+// The About window is made once the loop runs, hidden, for the main window,
+// by the time the first call at input's priority runs.
+TEST(Shell, TheAboutWindowIsMadeHiddenForTheMainWindowOnceTheLoopRuns)
+{
+  bool made_in_time = false, transient = false, kept = false;
+  const int status = run_program([&](TFMain& window) {
+    Glib::signal_idle().connect_once([&] {
+      made_in_time = FOPrigramme != nullptr;
+      transient = made_in_time && FOPrigramme->get_transient_for() == &window;
+      kept = made_in_time && !FOPrigramme->get_visible();
+      window.MExidClick();
+    }, Glib::PRIORITY_DEFAULT);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(made_in_time);
+  EXPECT_TRUE(transient);
+  EXPECT_TRUE(kept) << "made hidden";
+  EXPECT_EQ(FOPrigramme, nullptr) << "gone with the program";
 }
 
 // The benchmarks' start-up: their page is the first tab's only load.
