@@ -40,6 +40,9 @@ class PageDialog;
 // What one view has open, and how fast its blocked dialogs come.
 struct State {
   PageDialog* open = nullptr;
+  // The user has gone on in the tab: the page's further dialogs get no say
+  // until the next page is in.
+  bool silenced = false;
   int silent_answers = 0;
   gint64 silent_since_us = 0;
 };
@@ -200,7 +203,7 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
 {
   auto* state = static_cast<State*>(data);
   Site& site = site_of(view);
-  if (site.blocked) {
+  if (site.blocked || state->silenced) {
     answer_silently(dialog);
     // A page looping on dialogs that are no longer shown hangs in that loop:
     // offer to stop it now rather than when the engine notices.
@@ -226,13 +229,19 @@ void attach_to_view(WebKitWebView* view)
   auto* state = new State;
   g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer p) { delete static_cast<State*>(p); });
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), state);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED)
+      static_cast<State*>(data)->silenced = false;
+  }), state);
 }
 
 void dismiss(WebKitWebView* view)
 {
-  if (auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key)))
-    if (state->open)
-      state->open->dismiss();
+  auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
+  if (!state || !state->open)
+    return;
+  state->silenced = true;
+  state->open->dismiss();
 }
 
 }  // namespace script_dialogs

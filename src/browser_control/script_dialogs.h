@@ -13,8 +13,9 @@ constexpr int shown_before_offer = 3;
 // Handles the view's "script-dialog" signal from now on.
 void attach_to_view(WebKitWebView* view);
 
-// Answers the view's open dialog, if any, as its Cancel would: the user has
-// gone on to something else in that tab.
+// Answers the view's open dialog, if any, as its Cancel would, and the
+// page's further ones likewise until the next page is in: the user has gone
+// on to something else in that tab.
 void dismiss(WebKitWebView* view);
 
 }  // namespace script_dialogs

@@ -110,7 +110,8 @@ struct DialogPresser {
 
 TEST_F(DutiesTest, APageThatAlertsAndReloadsDoesNotHoldTheTab)
 {
-  server.add_page("/trap", html_page("Ловушка", "<script>alert('Попались!'); location.reload();</script>"));
+  server.add_page("/trap", html_page("Ловушка", "<script>for (let i = 0; i < 3; ++i) alert('Попались!'); "
+                                                "location.reload();</script>"));
   server.add_page("/free", html_page("Свобода"));
   Gtk::Window* shown = nullptr;
   WindowWatch watch("TalviraScriptDialog", [&](Gtk::Window& w) { shown = &w; });
