@@ -1,6 +1,7 @@
 #include "browser_control/downloads.h"
 
 #include "browser_control/duty_ui.h"
+#include "browser_control/engine.h"
 #include "browser_control/page_duties.h"
 
 #include <gio/gio.h>
@@ -255,6 +256,9 @@ private:
     if (failed_)
       return;
     bar_.set_fraction(1.0);
+    // The engine writes under the mask that keeps its own files private; a
+    // saved file is the user's, made as their other files are.
+    g_chmod(path_.c_str(), 0666 & ~engine::user_umask());
     status_.set_text("Файл «" + name_ + "» сохранён.");
     cancel_.hide();
     open_folder_.show();

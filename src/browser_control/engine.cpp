@@ -45,6 +45,7 @@ WebKitWebContext* make_context()
 {
   // Cookies, cache and website data are the user's alone; so are the files
   // the engine's processes write there.
+  user_umask();
   umask(umask(0) | 077);
   const std::string data = user_folder(g_get_user_data_dir());
   const std::string cache = user_folder(g_get_user_cache_dir());
@@ -84,6 +85,16 @@ WebKitWebView* make_view()
 WebKitWebView* warm_view = nullptr;
 
 }  // namespace
+
+mode_t user_umask()
+{
+  static const mode_t first = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+  }();
+  return first;
+}
 
 void make_private_folder(const std::string& folder)
 {

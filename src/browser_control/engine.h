@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <sys/types.h>
 
 // The one engine set-up the whole program shares: a web context whose data
 // and cache live in the program's own folders, cookies kept between runs,
@@ -11,6 +12,10 @@
 namespace engine {
 
 WebKitWebContext* context();
+
+// The file mode mask the program started with, before the engine's files
+// were closed to others.
+mode_t user_umask();
 
 // Makes `folder` (and any missing parent) and leaves it to its owner alone,
 // also when an earlier run left it open to others.

@@ -1,4 +1,5 @@
 #include "browser_control/downloads.h"
+#include "browser_control/engine.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/testing.h"
 #include "browser_control/duties_test_support.h"
@@ -103,6 +104,9 @@ TEST_P(SecondDownload, KeepsTheFirstFile)
   ASSERT_EQ(asked, std::vector<std::string>{c.suggested});
   EXPECT_EQ(file_text(first), "первый");
   EXPECT_NE(control->LocationName(), "Не удалось открыть страницу") << "a download is no failure";
+  GStatBuf saved;
+  ASSERT_EQ(g_stat(first.c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 0777, 0666 & ~engine::user_umask()) << "made as the user's other files are";
 
   body = "второй";
   download(server.url(c.path), c.second_name);

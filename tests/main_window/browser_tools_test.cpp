@@ -75,14 +75,18 @@ TEST_F(BrowserToolsTest, EveryKeyActsWithTheFocusInThePageAndInTheAddressBox)
   load_in(2, server.url("/b"));
   ASSERT_EQ(TabsCreated, 3);
 
-  int hits = 0, tabs = 0;
+  int hits = 0, tabs = 0, reloads = 0;
   double zoom = 1.0;
   auto on_tab = [&](int tab) { window->PageControl1->set_current_page(tab); };
   auto reload_case = [&](const char* name, guint key, GdkModifierType mods) {
     return KeyCase{name, key, mods,
                    [&] {
                      on_tab(0);
-                     load_in(0, server.url("/r"));
+                     // A request the last Stop left hanging must not hold this one up.
+                     server.release_held();
+                     // A page of its own each time: loading the address already shown is
+                     // the engine's to treat as a reload or a replacement.
+                     load_in(0, server.url("/r?" + std::to_string(++reloads)));
                      hits = server.hits("/r");
                    },
                    [&] { return server.hits("/r") > hits; }};
@@ -151,6 +155,9 @@ TEST_F(BrowserToolsTest, EveryKeyActsWithTheFocusInThePageAndInTheAddressBox)
 
   for (const char* where : {"page", "address box"}) {
     for (const KeyCase& c : cases) {
+      // What the last key started is over before the next case begins.
+      pump_until([&] { return !browser(0).Busy(); }, 5s);
+      pump_for(200ms);
       c.before();
       if (std::string(where) == "page")
         focus_page();
