@@ -384,6 +384,14 @@ bool take_grant(WebKitWebView* view, Grant grant)
   return true;
 }
 
+bool may_open_window(WebKitWebView* view)
+{
+  if (take_grant(view, Grant::new_window))
+    return true;
+  state_of(view).popup_blocked.emit();
+  return false;
+}
+
 void note_user_action(WebKitWebView* view)
 {
   // A typed address may download or hand over to another program, but the

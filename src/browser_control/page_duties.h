@@ -20,6 +20,9 @@ enum class Grant { new_window, question };
 // True, and used up, when the user's latest input is recent and has not
 // yet been spent on `grant`.
 bool take_grant(WebKitWebView* view, Grant grant);
+// Whether the view's page may open a new window now: on a grant of its own;
+// a refusal is reported as a blocked popup.
+bool may_open_window(WebKitWebView* view);
 // A load the user started from the browser (the address box, Reload...).
 void note_user_action(WebKitWebView* view);
 

@@ -32,11 +32,7 @@ void close_window(WebKitWebView*, gpointer window)
 
 GtkWidget* open_another(WebKitWebView* requester, WebKitNavigationAction*, gpointer)
 {
-  if (!page_duties::take_grant(requester, page_duties::Grant::new_window)) {
-    page_duties::popup_blocked(requester).emit();
-    return nullptr;
-  }
-  return GTK_WIDGET(open_for(requester));
+  return page_duties::may_open_window(requester) ? GTK_WIDGET(open_for(requester)) : nullptr;
 }
 
 // The window's page address, shown read-only so the user can tell where

@@ -452,10 +452,8 @@ void WebKitBrowserControl::cancel_title_wait()
 
 GtkWidget* WebKitBrowserControl::on_create(WebKitWebView* requester)
 {
-  if (!page_duties::take_grant(requester, page_duties::Grant::new_window)) {
-    page_duties::popup_blocked(requester).emit();
+  if (!page_duties::may_open_window(requester))
     return nullptr;
-  }
   Dispatch target = nullptr;
   bool cancel = false;
   new_window2_.emit(*this, target, cancel);
