@@ -7,12 +7,21 @@ set -eu
 if [ "${1:-}" = --inside-x ]; then
   shift
   if [ "${TALVIRA_TEST_WM:-}" = openbox ]; then
+    # The X server can still refuse a first client now and then: openbox
+    # gets a few tries.
+    tries=0
     openbox --sm-disable >"$HOME/openbox.log" 2>&1 &
     wm=$!
     # Ready once it has claimed the screen: _NET_SUPPORTING_WM_CHECK names its window.
     for _ in $(seq 300); do
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-      kill -0 $wm 2>/dev/null || { cat "$HOME/openbox.log" >&2; exit 1; }
+      if ! kill -0 $wm 2>/dev/null; then
+        tries=$((tries + 1))
+        [ $tries -lt 5 ] || { cat "$HOME/openbox.log" >&2; exit 1; }
+        sleep 0.2
+        openbox --sm-disable >"$HOME/openbox.log" 2>&1 &
+        wm=$!
+      fi
       sleep 0.05
     done
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox never started" >&2; exit 1; }
