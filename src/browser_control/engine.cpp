@@ -5,7 +5,9 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -84,6 +86,30 @@ WebKitWebView* make_view()
 // Made ahead of the first view, only to start the engine's processes.
 WebKitWebView* warm_view = nullptr;
 
+// The engine's own sandbox program, at the path the engine was built with.
+constexpr const char* bubblewrap = "/usr/bin/bwrap";
+
+enum class Sandbox { unknown, usable, unusable };
+Sandbox sandbox = Sandbox::unknown;
+GPid sandbox_probe = 0;
+
+bool sandbox_switched_off()
+{
+  const char* off = std::getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+  return off && *off && std::strcmp(off, "0") != 0;
+}
+
+bool exited_well(GPid pid)
+{
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      return false;
+  }
+  g_spawn_close_pid(pid);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 mode_t user_umask()
@@ -138,6 +164,8 @@ WebKitSettings* settings()
 
 WebKitWebView* new_view()
 {
+  if (!web_processes_can_start())
+    return nullptr;
   // The first view shares the warm-up view's process and starts a history of its own.
   if (WebKitWebView* warm = std::exchange(warm_view, nullptr)) {
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(warm));
@@ -147,9 +175,53 @@ WebKitWebView* new_view()
   return make_view();
 }
 
+void begin_sandbox_check()
+{
+  if (sandbox != Sandbox::unknown || sandbox_probe)
+    return;
+  if (sandbox_switched_off()) {
+    sandbox = Sandbox::usable;
+    return;
+  }
+  // What a web process needs of it: new namespaces of every kind, a /proc
+  // and a /dev of their own. Where a container or the kernel forbids them,
+  // this fails as the engine's start of a web process would.
+  const char* argv[] = {bubblewrap, "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev",
+                        "--unshare-all", "--die-with-parent", "--new-session", "--", "/bin/true", nullptr};
+  const auto flags = GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+  if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, nullptr, nullptr, &sandbox_probe, nullptr))
+    sandbox = Sandbox::unusable;
+}
+
+bool web_processes_can_start()
+{
+  if (sandbox == Sandbox::unknown) {
+    begin_sandbox_check();
+    if (sandbox_probe) {
+      sandbox = exited_well(sandbox_probe) ? Sandbox::usable : Sandbox::unusable;
+      sandbox_probe = 0;
+    }
+  }
+  return sandbox == Sandbox::usable;
+}
+
+bool check_sandbox_again()
+{
+  if (sandbox_probe)
+    return web_processes_can_start();
+  sandbox = Sandbox::unknown;
+  return web_processes_can_start();
+}
+
 void prepare_view()
 {
   if (warm_view)
+    return;
+  // Setting up the context takes longest; the sandbox is tried meanwhile.
+  begin_sandbox_check();
+  context();
+  settings();
+  if (!web_processes_can_start())
     return;
   // A view starts its web process on its first load; a blank one costs little.
   warm_view = WEBKIT_WEB_VIEW(g_object_ref_sink(make_view()));

@@ -23,12 +23,22 @@ void make_private_folder(const std::string& folder);
 WebKitSettings* settings();
 
 // A new view on the shared context and settings; floating, as GTK hands out
-// widgets.
+// widgets. Null when web processes cannot start here (see
+// web_processes_can_start()).
 WebKitWebView* new_view();
 
 // Starts the engine's processes now, ahead of the first view, which
 // new_view() then makes on the process already running.
 void prepare_view();
+
+// Web processes run in a bubblewrap sandbox, and the engine aborts the whole
+// program when it cannot start one there. begin_sandbox_check() tries the
+// sandbox in the background; web_processes_can_start() waits for that
+// answer (trying then if nobody began) and keeps it. check_sandbox_again()
+// forgets it and tries anew, for the user's "try again".
+void begin_sandbox_check();
+bool web_processes_can_start();
+bool check_sandbox_again();
 
 // What the machine offers for drawing pages.
 struct Graphics {

@@ -165,4 +165,9 @@ bool showing(WebKitWebView* view)
   return state_of(view).showing;
 }
 
+bool on_its_way(WebKitWebView* view)
+{
+  return state_of(view).expecting;
+}
+
 }  // namespace error_pages

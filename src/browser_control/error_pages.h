@@ -30,6 +30,8 @@ bool take_action(WebKitWebView* view, WebKitNavigationAction* navigation);
 
 // Whether one of these pages is what the view shows now.
 bool showing(WebKitWebView* view);
+// Whether one is on its way into the view, asked for and not yet shown.
+bool on_its_way(WebKitWebView* view);
 
 // The template of `page` with its fields filled in.
 std::string render(Page page, const Fields& fields);

@@ -56,6 +56,7 @@ struct State {
   unsigned spent[2] = {0, 0};
   bool fullscreen = false;
   sigc::signal<void> popup_blocked;
+  sigc::signal<void> cannot_start;
   bool question_open = false;
   sigc::signal<void, Question> question_blocked;
   sigc::signal<void, bool> fullscreen_changed;
@@ -106,6 +107,10 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   const std::string address = current_uri(view);
   if (address.empty())
     return;
+  if (error_pages::on_its_way(view) && reason == WEBKIT_WEB_PROCESS_CRASHED) {
+    state->cannot_start.emit();
+    return;
+  }
   const bool stopped = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
   error_pages::show(
       view, error_pages::Page::crashed, address,
@@ -448,6 +453,11 @@ sigc::signal<void, Question>& question_blocked(WebKitWebView* view)
 void offer_to_stop(WebKitWebView* view)
 {
   ask_about_unresponsive(state_of(view));
+}
+
+sigc::signal<void>& web_process_cannot_start(WebKitWebView* view)
+{
+  return state_of(view).cannot_start;
 }
 
 sigc::signal<void>& popup_blocked(WebKitWebView* view)

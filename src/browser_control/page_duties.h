@@ -49,6 +49,11 @@ void offer_to_stop(WebKitWebView* view);
 // gesture, or from opening more than one per gesture.
 sigc::signal<void>& popup_blocked(WebKitWebView* view);
 
+// Raised when the view's web process ended again before even the crash
+// page could be shown: no web process can start, and trying once more
+// would only start the next one to fail.
+sigc::signal<void>& web_process_cannot_start(WebKitWebView* view);
+
 // Raised with true when the view's page goes full screen, false when it
 // leaves full screen or its web process ends.
 sigc::signal<void, bool>& fullscreen_changed(WebKitWebView* view);

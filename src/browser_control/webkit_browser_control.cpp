@@ -11,6 +11,8 @@
 #include "browser_control/script_dialogs.h"
 #include "browser_control/spelling.h"
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -24,6 +26,7 @@ WebKitBrowserControl::~WebKitBrowserControl()
   full_screen_link_.disconnect();
   question_blocked_link_.disconnect();
   command_link_.disconnect();
+  engine_failed_link_.disconnect();
   if (source_wait_) {
     g_cancellable_cancel(source_wait_);
     g_object_unref(source_wait_);
@@ -38,8 +41,10 @@ WebKitBrowserControl::~WebKitBrowserControl()
 
 WebKitWebView* WebKitBrowserControl::view()
 {
-  if (!view_)
-    attach_view(engine::new_view());
+  if (!view_) {
+    if (WebKitWebView* made = engine::new_view())
+      attach_view(made);
+  }
   return view_;
 }
 
@@ -66,10 +71,17 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
     webkit_web_view_set_zoom_level(view_, zoom_);
   popup_blocked_link_ = page_duties::popup_blocked(view_).connect([this] { popup_blocked_.emit(*this); });
   full_screen_link_ = page_duties::fullscreen_changed(view_).connect([this](bool on) { full_screen_.emit(*this, on); });
+  engine_failed_link_ = page_duties::web_process_cannot_start(view_).connect([this] {
+    show_unavailable(LocationURL().raw());
+  });
   question_blocked_link_ = page_duties::question_blocked(view_).connect([this](page_duties::Question question) {
     question_blocked_.emit(*this, question == page_duties::Question::download ? Question::download
                                                                                 : Question::external_program);
   });
+  if (unavailable_) {
+    remove(*unavailable_);
+    unavailable_.reset();
+  }
   gtk_box_pack_start(GTK_BOX(gobj()), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view_));
 }
@@ -85,6 +97,7 @@ void WebKitBrowserControl::detach_view()
   full_screen_link_.disconnect();
   question_blocked_link_.disconnect();
   command_link_.disconnect();
+  engine_failed_link_.disconnect();
   g_signal_handlers_disconnect_by_data(old, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(old), this);
   find_text_.clear();
@@ -99,10 +112,42 @@ void WebKitBrowserControl::detach_view()
 
 void WebKitBrowserControl::Navigate(const Glib::ustring& url)
 {
-  if (const auto address = interpret_address(url.raw())) {
-    take_over(view());
-    credentials::load(view_, credentials::split(*address));
+  const auto address = interpret_address(url.raw());
+  if (!address)
+    return;
+  const credentials::Split split = credentials::split(*address);
+  if (!view()) {
+    show_unavailable(split.address);
+    return;
   }
+  take_over(view_);
+  credentials::load(view_, split);
+}
+
+void WebKitBrowserControl::show_unavailable(const std::string& address)
+{
+  cancel_title_wait();
+  detach_view();
+  if (!unavailable_) {
+    unavailable_ = std::make_unique<UnavailablePage>();
+    unavailable_->signal_try_again().connect(sigc::mem_fun(*this, &WebKitBrowserControl::try_again));
+    pack_start(*unavailable_, true, true);
+  }
+  unavailable_->show_for(address);
+  // The window hears the load end, as for any page that could not be shown.
+  progress_change_.emit(*this, 0, 100);
+  loading_ = true;
+  finish_load();
+}
+
+void WebKitBrowserControl::try_again()
+{
+  const std::string address = unavailable_ ? unavailable_->address() : std::string();
+  if (!engine::check_sandbox_again() || address.empty())
+    return;
+  // Not from within the button's own click: loading takes the page, button and all, away.
+  Glib::signal_idle().connect_once(
+      sigc::bind(sigc::mem_fun(*this, &WebKitBrowserControl::Navigate), Glib::ustring(address)));
 }
 
 // With no view yet there is nothing to go back to, stop or reload.
@@ -111,6 +156,10 @@ void WebKitBrowserControl::GoForward() { if (take_over(view_)) webkit_web_view_g
 void WebKitBrowserControl::Stop() { if (take_over(view_)) webkit_web_view_stop_loading(view_); }
 void WebKitBrowserControl::Refresh()
 {
+  if (!view_ && unavailable_) {
+    try_again();
+    return;
+  }
   if (!take_over(view_))
     return;
   // The engine cannot fetch a source page again; it is shown again.
@@ -340,7 +389,8 @@ void WebKitBrowserControl::on_source_data(const std::string& address, const guch
   source_html_ = source_page(address, valid);
   g_free(valid);
   source_uri_ = "view-source:" + address;
-  take_over(view());
+  if (!take_over(view()))
+    return;
   webkit_web_view_load_alternate_html(view_, source_html_.c_str(), source_uri_.c_str(), nullptr);
 }
 
@@ -357,7 +407,7 @@ bool WebKitBrowserControl::take_over(WebKitWebView* view)
 Glib::ustring WebKitBrowserControl::LocationName() const
 {
   if (!view_)
-    return {};
+    return unavailable_ ? Glib::ustring(UnavailablePage::title) : Glib::ustring();
   const char* title = webkit_web_view_get_title(view_);
   return title && *title ? Glib::ustring(title) : LocationURL();
 }
@@ -365,7 +415,7 @@ Glib::ustring WebKitBrowserControl::LocationName() const
 Glib::ustring WebKitBrowserControl::LocationURL() const
 {
   if (!view_)
-    return {};
+    return unavailable_ ? Glib::ustring(unavailable_->address()) : Glib::ustring();
   const char* uri = webkit_web_view_get_uri(view_);
   return uri ? Glib::ustring(uri) : Glib::ustring();
 }

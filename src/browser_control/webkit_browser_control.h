@@ -1,9 +1,11 @@
 #pragma once
 
 #include "browser_control/browser_control.h"
+#include "browser_control/unavailable_page.h"
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 // BrowserControl over a WebKitWebView, made when the control first loads
@@ -32,7 +34,7 @@ public:
   Glib::ustring LocationURL() const override;
 
   // The engine's view, made on first need: a tab that never loads anything
-  // costs no view and no engine process.
+  // costs no view and no engine process. Null when no web process can start.
   WebKitWebView* view();
 
   // The print settings of the run: what the user chose last time.
@@ -47,6 +49,10 @@ private:
   // Readies `view`, if any, for a command of the user's; false without one.
   bool take_over(WebKitWebView* view);
   void detach_view();
+  // In place of the view: no web process can start, so nothing can draw
+  // `address`. The load the user started ends here.
+  void show_unavailable(const std::string& address);
+  void try_again();
   // Takes the place of the current view with a new one related to
   // `requester`, which then loads the requested window's content.
   WebKitWebView* adopt_new_window(WebKitWebView* requester);
@@ -94,4 +100,6 @@ private:
   bool finish_pending_ = false;
   guint title_wait_source_ = 0;
   std::string link_;  // the link under the pointer, as last reported
+  std::unique_ptr<UnavailablePage> unavailable_;  // while shown
+  sigc::connection engine_failed_link_;
 };
