@@ -183,11 +183,13 @@ void begin_sandbox_check()
     sandbox = Sandbox::usable;
     return;
   }
-  // What a web process needs of it: new namespaces of every kind, a /proc
-  // and a /dev of their own. Where a container or the kernel forbids them,
-  // this fails as the engine's start of a web process would.
+  // What a web process needs of it: namespaces of its own (a user one too
+  // where bubblewrap runs unprivileged), a /proc and a /dev of its own.
+  // Where a container or the kernel forbids them, this fails as the
+  // engine's start of a web process would.
   const char* argv[] = {bubblewrap, "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev",
-                        "--unshare-all", "--die-with-parent", "--new-session", "--", "/bin/true", nullptr};
+                        "--unshare-pid", "--unshare-ipc", "--unshare-uts", "--unshare-net",
+                        "--unshare-cgroup-try", "--die-with-parent", "--new-session", "--", "/bin/true", nullptr};
   const auto flags = GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
   if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, nullptr, nullptr, &sandbox_probe, nullptr))
     sandbox = Sandbox::unusable;

@@ -1,5 +1,6 @@
 #include "about/tfoprigramme.h"
 #include "app/shell.h"
+#include "browser_control/engine.h"
 #include "browser_control/testing.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
@@ -187,6 +188,9 @@ TEST(Shell, StartedByRootTheProgramKeepsNoCapabilityAndItsWebProcessesOnlyTheSan
                                            (1ull << CAP_SETGID) | (1ull << CAP_SYS_PTRACE);
   for (const std::string& caps : web_capabilities)
     EXPECT_EQ(std::stoull(caps, nullptr, 16) & ~sandbox_needs, 0u) << caps;
+  // The check that keeps the engine from a sandbox that cannot start agrees
+  // with the engine, capabilities given up and all.
+  EXPECT_TRUE(engine::check_sandbox_again());
 }
 
 }  // namespace
