@@ -43,7 +43,8 @@ void give_up_capabilities()
   // from the bounding set, so nothing started later gets it back.
   static const int sandbox_needs[] = {CAP_SYS_ADMIN, CAP_SYS_CHROOT, CAP_NET_ADMIN,
                                       CAP_SETUID, CAP_SETGID, CAP_SYS_PTRACE};
-  for (int cap = 0; cap <= last_capability(); ++cap)
+  const int last = last_capability();
+  for (int cap = 0; cap <= last; ++cap)
     if (std::find(std::begin(sandbox_needs), std::end(sandbox_needs), cap) == std::end(sandbox_needs))
       prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
   prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);

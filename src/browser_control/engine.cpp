@@ -5,7 +5,10 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -91,7 +94,7 @@ constexpr const char* bubblewrap = "/usr/bin/bwrap";
 
 enum class Sandbox { unknown, usable, unusable };
 Sandbox sandbox = Sandbox::unknown;
-GPid sandbox_probe = 0;
+pid_t sandbox_probe = 0;
 
 bool sandbox_switched_off()
 {
@@ -99,14 +102,13 @@ bool sandbox_switched_off()
   return off && *off && std::strcmp(off, "0") != 0;
 }
 
-bool exited_well(GPid pid)
+bool exited_well(pid_t pid)
 {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR)
       return false;
   }
-  g_spawn_close_pid(pid);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -190,9 +192,18 @@ void begin_sandbox_check()
   const char* argv[] = {bubblewrap, "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev",
                         "--unshare-pid", "--unshare-ipc", "--unshare-uts", "--unshare-net",
                         "--unshare-cgroup-try", "--die-with-parent", "--new-session", "--", "/bin/true", nullptr};
-  const auto flags = GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-  if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, nullptr, nullptr, &sandbox_probe, nullptr))
+  // posix_spawn, not fork: forking a process this size copies its page
+  // tables and costs a fault on the next write to each of its pages.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const int failed = posix_spawn(&sandbox_probe, bubblewrap, &quiet, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (failed) {
+    sandbox_probe = 0;
     sandbox = Sandbox::unusable;
+  }
 }
 
 bool web_processes_can_start()
