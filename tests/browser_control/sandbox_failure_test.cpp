@@ -40,15 +40,6 @@ void write_script(const std::string& path, const std::string& body)
   chmod(path.c_str(), 0755);
 }
 
-int lines_in(const std::string& path)
-{
-  std::ifstream in(path);
-  int n = 0;
-  for (std::string line; std::getline(in, line);)
-    ++n;
-  return n;
-}
-
 int threads_of(pid_t pid)
 {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
