@@ -220,9 +220,9 @@ bool web_processes_can_start()
 
 bool check_sandbox_again()
 {
-  if (sandbox_probe)
-    return web_processes_can_start();
-  sandbox = Sandbox::unknown;
+  // A check still running is as fresh as a new one.
+  if (!sandbox_probe)
+    sandbox = Sandbox::unknown;
   return web_processes_can_start();
 }
 

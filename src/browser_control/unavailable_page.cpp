@@ -21,6 +21,7 @@ UnavailablePage::UnavailablePage()
     label->set_selectable(label == &address_label_);
     pack_start(*label, false, false);
   }
+  address_label_.set_name("UnavailableAddress");
   address_label_.set_line_wrap_mode(Pango::WRAP_CHAR);
   try_again_.set_halign(Gtk::ALIGN_START);
   pack_start(try_again_, false, false);

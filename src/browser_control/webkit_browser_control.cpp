@@ -126,7 +126,6 @@ void WebKitBrowserControl::Navigate(const Glib::ustring& url)
 
 void WebKitBrowserControl::show_unavailable(const std::string& address)
 {
-  cancel_title_wait();
   detach_view();
   if (!unavailable_) {
     unavailable_ = std::make_unique<UnavailablePage>();
@@ -134,9 +133,9 @@ void WebKitBrowserControl::show_unavailable(const std::string& address)
     pack_start(*unavailable_, true, true);
   }
   unavailable_->show_for(address);
-  // The window hears the load end, as for any page that could not be shown.
-  progress_change_.emit(*this, 0, 100);
+  // The window hears a load start and end, as for any page that could not be shown.
   loading_ = true;
+  progress_change_.emit(*this, 0, 100);
   finish_load();
 }
 

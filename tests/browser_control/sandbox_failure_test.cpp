@@ -4,7 +4,7 @@
 // instead, and every other part of the program goes on.
 //
 // The sandbox program is replaced, in a mount namespace of this test's own,
-// by scripts that fail the way bubblewrap does there. That takes root; the
+// by a script that fails the way bubblewrap does there. That takes root; the
 // tests skip without it.
 #include "browser_control/duties_test_support.h"
 #include "browser_control/engine.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sched.h>
 #include <sys/mount.h>
@@ -24,7 +25,7 @@ namespace {
 
 constexpr const char* bubblewrap = "/usr/bin/bwrap";
 
-// A folder of this test's own for the stand-in scripts and their logs.
+// A folder of this test's own for the stand-in script.
 std::string scratch()
 {
   static const std::string folder = [] {
@@ -36,7 +37,7 @@ std::string scratch()
 
 void write_script(const std::string& path, const std::string& body)
 {
-  std::ofstream(path) << "#!/bin/bash\n" << body;
+  std::ofstream(path) << "#!/bin/sh\n" << body;
   chmod(path.c_str(), 0755);
 }
 
@@ -64,10 +65,12 @@ protected:
     // The engine starts its processes from this thread, so they see the
     // mounts this thread sees.
     own_mounts = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    const std::string real = scratch() + "/real-bwrap";
-    std::ifstream from(bubblewrap, std::ios::binary);
-    std::ofstream(real, std::ios::binary) << from.rdbuf();
-    chmod(real.c_str(), 0755);
+  }
+
+  static void TearDownTestSuite()
+  {
+    if (own_mounts)
+      std::filesystem::remove_all(scratch());
   }
 
   void SetUp() override
@@ -97,10 +100,8 @@ protected:
     Unavailable seen;
     auto* page = find_named<Gtk::Box>(*control, "UnavailablePage");
     seen.shown = page && page->is_visible();
-    if (seen.shown)
-      for (Gtk::Widget* child : page->get_children())
-        if (auto* label = dynamic_cast<Gtk::Label*>(child); label && label->get_selectable())
-          seen.address = label->get_text();
+    if (auto* address = seen.shown ? find_named<Gtk::Label>(*page, "UnavailableAddress") : nullptr)
+      seen.address = address->get_text();
     return seen;
   }
 
