@@ -2,6 +2,7 @@
 
 #include "browser_control/address_interpretation.h"
 #include "browser_control/credentials.h"
+#include "browser_control/duty_ui.h"
 #include "browser_control/engine.h"
 #include "browser_control/webkit_browser_control.h"
 
@@ -40,6 +41,11 @@ Glib::ustring BrowserControl::without_credentials(const Glib::ustring& text)
     return text;
   const credentials::Split split = credentials::split(*address);
   return split.found ? Glib::ustring(split.address) : text;
+}
+
+Glib::ustring BrowserControl::host_of(const Glib::ustring& address)
+{
+  return duty_ui::host_of(address.raw());
 }
 
 void BrowserControl::start_engine()

@@ -26,6 +26,8 @@ public:
   // What may be shown of typed text: an address's user name and password
   // are taken out (Navigate hands them to the site's login instead).
   static Glib::ustring without_credentials(const Glib::ustring& text);
+  // The host of an address, for naming a site to the user.
+  static Glib::ustring host_of(const Glib::ustring& address);
 
   // Starts the engine ahead of the first control, so that its helper
   // processes come up while the window is still being built.
@@ -55,6 +57,9 @@ public:
   // Page zoom, text and images together; 1.0 is the page's own size.
   virtual void SetZoom(double level) = 0;
   virtual double Zoom() const = 0;
+
+  // Takes the page out of full screen, for the user: the page cannot keep it.
+  virtual void LeaveFullScreen() = 0;
 
   // Opens the print dialog for the page.
   virtual void Print() = 0;

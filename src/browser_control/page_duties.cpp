@@ -43,7 +43,17 @@ struct State {
   {
     if (unresponsive_timer)
       g_source_remove(unresponsive_timer);
+    cancel_probe();
     delete question;
+  }
+
+  void cancel_probe()
+  {
+    if (!probe)
+      return;
+    g_cancellable_cancel(probe);
+    g_object_unref(probe);
+    probe = nullptr;
   }
 
   WebKitWebView* view;
@@ -55,6 +65,15 @@ struct State {
   unsigned inputs = 0;
   unsigned spent[2] = {0, 0};
   bool fullscreen = false;
+  // Clicks in the view, and how many there were and when the user last took
+  // the page out of full screen: a page may not take the screen straight back.
+  unsigned clicks = 0;
+  unsigned clicks_at_leave = 0;
+  gint64 user_left_fullscreen_us = 0;
+  // Counts the pages committed in the view; a hang belongs to one of them.
+  unsigned page = 0;
+  unsigned hung_page = 0;
+  GCancellable* probe = nullptr;  // our own reference, while the page is asked whether it answers
   sigc::signal<void> popup_blocked;
   sigc::signal<void> cannot_start;
   bool question_open = false;
@@ -92,13 +111,19 @@ void close_question(State& state)
   Glib::signal_idle().connect_once([question] { delete question; });
 }
 
+void stop_unresponsive_clock(State& state)
+{
+  if (state.unresponsive_timer) {
+    g_source_remove(state.unresponsive_timer);
+    state.unresponsive_timer = 0;
+  }
+  state.cancel_probe();
+}
+
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
 {
   auto* state = static_cast<State*>(data);
-  if (state->unresponsive_timer) {
-    g_source_remove(state->unresponsive_timer);
-    state->unresponsive_timer = 0;
-  }
+  stop_unresponsive_clock(*state);
   close_question(*state);
   if (state->fullscreen) {
     state->fullscreen = false;
@@ -123,19 +148,60 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
 
 void ask_about_unresponsive(State& state);
 
+// The engine's flag can lag behind, as when the tab has moved on to a page
+// in another process: before the user is asked, the page itself is asked
+// for an answer, in a world of our own that its scripts cannot reach.
+constexpr const char* duties_world = "talvira-duties";
+constexpr unsigned probe_wait_ms = 2000;
+
+void probe_then_ask(State& state)
+{
+  state.cancel_probe();
+  state.probe = g_cancellable_new();
+  struct Probe {
+    State* state;
+    GCancellable* cancellable;
+  };
+  auto finished = [](GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Probe> p(static_cast<Probe*>(data));
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+      g_object_unref(value);
+    if (error)
+      g_error_free(error);
+    const bool cancelled = g_cancellable_is_cancelled(p->cancellable);
+    g_object_unref(p->cancellable);
+    if (cancelled)
+      return;
+    // The page answered: whatever the flag says, it does not hang.
+    p->state->cancel_probe();
+    close_question(*p->state);
+  };
+  webkit_web_view_evaluate_javascript(state.view, "1", -1, duties_world, nullptr, state.probe, finished,
+                                      new Probe{&state, G_CANCELLABLE(g_object_ref(state.probe))});
+  GCancellable* probing = state.probe;
+  Glib::signal_timeout().connect_once([s = &state, probing] {
+    if (s->probe == probing && s->page == s->hung_page && s->waits_for_user == 0)
+      ask_about_unresponsive(*s);
+  }, probe_wait_ms);
+}
+
 gboolean unresponsive_timeout_cb(gpointer data)
 {
   auto* state = static_cast<State*>(data);
   state->unresponsive_timer = 0;
-  if (!webkit_web_view_get_is_web_process_responsive(state->view) && state->waits_for_user == 0)
-    ask_about_unresponsive(*state);
+  if (!webkit_web_view_get_is_web_process_responsive(state->view) && state->waits_for_user == 0 &&
+      state->page == state->hung_page)
+    probe_then_ask(*state);
   return G_SOURCE_REMOVE;
 }
 
 void start_unresponsive_timer(State& state)
 {
-  if (!state.unresponsive_timer && state.waits_for_user == 0)
-    state.unresponsive_timer = g_timeout_add_seconds(unresponsive_seconds, unresponsive_timeout_cb, &state);
+  if (state.unresponsive_timer || state.probe || state.waits_for_user > 0)
+    return;
+  state.hung_page = state.page;
+  state.unresponsive_timer = g_timeout_add_seconds(unresponsive_seconds, unresponsive_timeout_cb, &state);
 }
 
 void ask_about_unresponsive(State& state)
@@ -154,8 +220,12 @@ void ask_about_unresponsive(State& state)
   q.set_default_response(Gtk::RESPONSE_ACCEPT);
   duty_ui::prepare_dialog(q, state.view);
   State* s = &state;
-  q.signal_response().connect([s](int response) {
+  const unsigned asked_about = state.page;
+  q.signal_response().connect([s, asked_about](int response) {
     close_question(*s);
+    // Only the page the question named is stopped, never the one after it.
+    if (s->page != asked_about)
+      return;
     if (response == Gtk::RESPONSE_REJECT)
       webkit_web_view_terminate_web_process(s->view);
     else if (!webkit_web_view_get_is_web_process_responsive(s->view))
@@ -171,10 +241,7 @@ void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data)
     start_unresponsive_timer(*state);
     return;
   }
-  if (state->unresponsive_timer) {
-    g_source_remove(state->unresponsive_timer);
-    state->unresponsive_timer = 0;
-  }
+  stop_unresponsive_clock(*state);
   close_question(*state);
 }
 
@@ -186,9 +253,12 @@ void count_input(State& state)
   ++state.inputs;
 }
 
-gboolean on_user_input(GtkWidget*, GdkEvent*, gpointer data)
+gboolean on_user_input(GtkWidget*, GdkEvent* event, gpointer data)
 {
-  count_input(*static_cast<State*>(data));
+  auto* state = static_cast<State*>(data);
+  count_input(*state);
+  if (event->type == GDK_BUTTON_PRESS)
+    ++state->clicks;
   return FALSE;
 }
 
@@ -291,6 +361,10 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
   auto* state = static_cast<State*>(data);
   for (unsigned& spent : state->spent)
     spent = state->inputs;
+  // A hang, and the question about it, went with the page that hung.
+  ++state->page;
+  stop_unresponsive_clock(*state);
+  close_question(*state);
 }
 
 // --- full screen
@@ -298,6 +372,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 gboolean on_enter_fullscreen(WebKitWebView*, gpointer data)
 {
   auto* state = static_cast<State*>(data);
+  // Taken out of full screen by the user, the page gets the screen back
+  // only for a click of theirs, not for a key that was meant for the browser.
+  if (state->user_left_fullscreen_us &&
+      g_get_monotonic_time() - state->user_left_fullscreen_us < fullscreen_reentry_us &&
+      state->clicks == state->clicks_at_leave)
+    return TRUE;
   state->fullscreen = true;
   state->fullscreen_changed.emit(true);
   return FALSE;
@@ -411,10 +491,7 @@ void wait_for_user(WebKitWebView* view)
   State& state = state_of(view);
   if (state.waits_for_user++ > 0)
     return;
-  if (state.unresponsive_timer) {
-    g_source_remove(state.unresponsive_timer);
-    state.unresponsive_timer = 0;
-  }
+  stop_unresponsive_clock(state);
   close_question(state);
 }
 
@@ -468,6 +545,23 @@ sigc::signal<void>& popup_blocked(WebKitWebView* view)
 sigc::signal<void, bool>& fullscreen_changed(WebKitWebView* view)
 {
   return state_of(view).fullscreen_changed;
+}
+
+void leave_fullscreen(WebKitWebView* view)
+{
+  State& state = state_of(view);
+  state.user_left_fullscreen_us = g_get_monotonic_time();
+  state.clicks_at_leave = state.clicks;
+  if (!state.fullscreen)
+    return;
+  // From a world of our own: the page cannot stand in for exitFullscreen.
+  webkit_web_view_evaluate_javascript(view, "document.exitFullscreen()", -1, duties_world, nullptr, nullptr,
+                                      nullptr, nullptr);
+  // A page too busy to run that still gives the window back at once.
+  state.fullscreen = false;
+  if (GtkWindow* top = duty_ui::toplevel_of(view))
+    gtk_window_unfullscreen(top);
+  state.fullscreen_changed.emit(false);
 }
 
 }  // namespace page_duties

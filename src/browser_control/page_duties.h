@@ -11,6 +11,10 @@ constexpr unsigned unresponsive_seconds = 10;
 // How long after the user's last click or key a page may still print.
 constexpr gint64 gesture_lifetime_us = 5 * G_USEC_PER_SEC;
 
+// How long after the user took a page out of full screen it needs a click
+// of theirs to go full screen again.
+constexpr gint64 fullscreen_reentry_us = 5 * G_USEC_PER_SEC;
+
 // For every view, tab or separate window.
 void attach_to_view(WebKitWebView* view);
 
@@ -57,5 +61,7 @@ sigc::signal<void>& web_process_cannot_start(WebKitWebView* view);
 // Raised with true when the view's page goes full screen, false when it
 // leaves full screen or its web process ends.
 sigc::signal<void, bool>& fullscreen_changed(WebKitWebView* view);
+// Takes the page out of full screen for the user, whatever its scripts do.
+void leave_fullscreen(WebKitWebView* view);
 
 }  // namespace page_duties

@@ -28,21 +28,18 @@ struct Site {
   bool blocked = false;
 };
 
-Site& site_of(WebKitWebView* view)
-{
-  static std::map<std::string, Site> sites;
-  const char* uri = webkit_web_view_get_uri(view);
-  return sites[duty_ui::site_of(uri ? uri : "")];
-}
-
 class PageDialog;
 
 // What one view has open, and how fast its blocked dialogs come.
 struct State {
+  // The page in the view: while the next one loads, the view's address is
+  // already that of the next.
+  std::string page;
   PageDialog* open = nullptr;
   // The user has gone on in the tab: the page's further dialogs get no say
   // until the next page is in.
   bool silenced = false;
+  sigc::signal<void> stayed;
   int silent_answers = 0;
   gint64 silent_since_us = 0;
 };
@@ -50,6 +47,22 @@ struct State {
 State& state_of(WebKitWebView* view)
 {
   return *static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
+}
+
+// The address of the page that asks, not of the one the tab may be going to.
+std::string page_address(WebKitWebView* view)
+{
+  const std::string& page = state_of(view).page;
+  if (!page.empty())
+    return page;
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
+Site& site_of(WebKitWebView* view)
+{
+  static std::map<std::string, Site> sites;
+  return sites[duty_ui::site_of(page_address(view))];
 }
 
 // Answers a dialog without asking, as a page that may not ask anything more
@@ -80,8 +93,7 @@ public:
     set_name("TalviraScriptDialog");
     duty_ui::prepare_dialog(*this, view);
     set_modal(false);
-    const char* uri = webkit_web_view_get_uri(view);
-    const std::string host = duty_ui::host_of(uri ? uri : "");
+    const std::string host = duty_ui::host_of(page_address(view));
     const std::string message = webkit_script_dialog_get_message(dialog);
     type_ = webkit_script_dialog_get_dialog_type(dialog);
 
@@ -144,8 +156,12 @@ protected:
       site_->blocked = true;
     if (type_ == WEBKIT_SCRIPT_DIALOG_PROMPT && ok)
       webkit_script_dialog_prompt_set_text(dialog_, entry_.get_text().c_str());
+    const bool stayed = type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && !ok && view_;
+    WebKitWebView* view = view_;
     finish(ok);
     forget_view();
+    if (stayed)
+      state_of(view).stayed.emit();
     hide();
     Glib::signal_idle().connect_once([this] { delete this; });
   }
@@ -229,10 +245,19 @@ void attach_to_view(WebKitWebView* view)
   auto* state = new State;
   g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer p) { delete static_cast<State*>(p); });
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), state);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED)
-      static_cast<State*>(data)->silenced = false;
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED)
+      return;
+    auto* s = static_cast<State*>(data);
+    s->silenced = false;
+    const char* uri = webkit_web_view_get_uri(v);
+    s->page = uri ? uri : "";
   }), state);
+}
+
+sigc::signal<void>& stayed(WebKitWebView* view)
+{
+  return state_of(view).stayed;
 }
 
 void dismiss(WebKitWebView* view)

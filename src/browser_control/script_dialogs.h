@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sigc++/signal.h>
 #include <webkit2/webkit2.h>
 
 // Russian alert, confirm, prompt and leave-page dialogs for a page's
@@ -17,5 +18,9 @@ void attach_to_view(WebKitWebView* view);
 // page's further ones likewise until the next page is in: the user has gone
 // on to something else in that tab.
 void dismiss(WebKitWebView* view);
+
+// Raised when the user chose to stay on the page rather than leave it: the
+// load that asked is dropped, and the tab is where it was.
+sigc::signal<void>& stayed(WebKitWebView* view);
 
 }  // namespace script_dialogs

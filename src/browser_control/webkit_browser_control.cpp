@@ -27,6 +27,7 @@ WebKitBrowserControl::~WebKitBrowserControl()
   question_blocked_link_.disconnect();
   command_link_.disconnect();
   engine_failed_link_.disconnect();
+  stayed_link_.disconnect();
   if (source_wait_) {
     g_cancellable_cancel(source_wait_);
     g_object_unref(source_wait_);
@@ -71,6 +72,13 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
     webkit_web_view_set_zoom_level(view_, zoom_);
   popup_blocked_link_ = page_duties::popup_blocked(view_).connect([this] { popup_blocked_.emit(*this); });
   full_screen_link_ = page_duties::fullscreen_changed(view_).connect([this](bool on) { full_screen_.emit(*this, on); });
+  // Staying on the page ends the load that would have left it.
+  stayed_link_ = script_dialogs::stayed(view_).connect([this] {
+    const char* uri = webkit_web_view_get_uri(view_);
+    stayed_from_ = uri ? uri : "";
+    loading_ = true;
+    finish_load();
+  });
   engine_failed_link_ = page_duties::web_process_cannot_start(view_).connect([this] {
     show_unavailable(LocationURL().raw());
   });
@@ -98,9 +106,12 @@ void WebKitBrowserControl::detach_view()
   question_blocked_link_.disconnect();
   command_link_.disconnect();
   engine_failed_link_.disconnect();
+  stayed_link_.disconnect();
   g_signal_handlers_disconnect_by_data(old, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(old), this);
   find_text_.clear();
+  page_uri_.clear();
+  stayed_from_.clear();
   gtk_container_remove(GTK_CONTAINER(gobj()), GTK_WIDGET(old));
   // The old view may be the one whose signal is running right now; let it
   // finish before the last reference goes.
@@ -264,6 +275,12 @@ double WebKitBrowserControl::Zoom() const
   return view_ ? webkit_web_view_get_zoom_level(view_) : zoom_;
 }
 
+void WebKitBrowserControl::LeaveFullScreen()
+{
+  if (view_)
+    page_duties::leave_fullscreen(view_);
+}
+
 GtkPrintSettings* WebKitBrowserControl::print_settings()
 {
   static GtkPrintSettings* settings = gtk_print_settings_new();
@@ -416,6 +433,9 @@ Glib::ustring WebKitBrowserControl::LocationURL() const
   if (!view_)
     return unavailable_ ? Glib::ustring(unavailable_->address()) : Glib::ustring();
   const char* uri = webkit_web_view_get_uri(view_);
+  // The engine goes on naming the address the user chose not to go to.
+  if (uri && !stayed_from_.empty() && stayed_from_ == uri)
+    return Glib::ustring(page_uri_);
   return uri ? Glib::ustring(uri) : Glib::ustring();
 }
 
@@ -423,12 +443,15 @@ void WebKitBrowserControl::on_load_changed(WebKitLoadEvent event)
 {
   switch (event) {
   case WEBKIT_LOAD_STARTED:
+    stayed_from_.clear();
     cancel_title_wait();
     loading_ = true;
     title_seen_ = false;
     progress_change_.emit(*this, 0, 100);
     break;
   case WEBKIT_LOAD_COMMITTED:
+    if (const char* uri = webkit_web_view_get_uri(view_))
+      page_uri_ = uri;
     title_seen_ = false;
     // The link the pointer was on went with the old page.
     show_link({});

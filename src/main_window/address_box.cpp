@@ -42,9 +42,23 @@ void AddressBox::prepend_and_select(const Glib::ustring& text)
 
 void AddressBox::show_address(const Glib::ustring& text)
 {
+  Gtk::Entry* entry = get_entry();
+  // Set anew, the text would leave the caret at its start, and what the
+  // user goes on typing would land in front of the new address. A box the
+  // user has selected to type over stays selected.
+  int start = 0, end = 0;
+  const bool focused = entry->has_focus();
+  const bool all_selected = entry->get_selection_bounds(start, end) && start == 0 &&
+                            end == static_cast<int>(entry->get_text_length());
   showing_ = true;
-  get_entry()->set_text(text);
+  entry->set_text(text);
   showing_ = false;
+  if (!focused)
+    return;
+  if (all_selected)
+    entry->select_region(0, -1);
+  else
+    entry->set_position(-1);
 }
 
 int AddressBox::entry_count() const

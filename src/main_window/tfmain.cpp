@@ -56,7 +56,7 @@ Glib::RefPtr<Gtk::ListStore> icon_list(const Glib::RefPtr<Gtk::Builder>& ui, con
 
 // Menu items show an icon before their caption, and the key that does the
 // same after it (the window's key handler acts on it).
-void put_icon(Gtk::MenuItem& item, Gtk::Image* icon, guint key, Gdk::ModifierType mods)
+void put_icon(Gtk::MenuItem& item, Gtk::Image* icon, const TFMain::BrowserKey* key)
 {
   const Glib::ustring caption = item.get_label();
   item.remove();
@@ -65,7 +65,7 @@ void put_icon(Gtk::MenuItem& item, Gtk::Image* icon, guint key, Gdk::ModifierTyp
   auto* label = Gtk::manage(new Gtk::AccelLabel(caption));
   label->set_xalign(0);
   if (key)
-    label->set_accel(key, mods);
+    label->set_accel(key->key, Gdk::ModifierType(key->mods));
   box->pack_start(*label, true, true);
   box->show_all();
   item.add(*box);
@@ -201,17 +201,15 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
     set_icon_name(program_icon_name);
   else
     set_icon(Gdk::Pixbuf::create_from_resource(std::string(image_list::icon_folder) + "talvira.png", 32, 32));
-  const auto none = Gdk::ModifierType(0);
-  const struct { Gtk::MenuItem* item; int index; guint key; Gdk::ModifierType mods; } menu_icons[] = {
-    {MExid, 0, GDK_KEY_q, Gdk::CONTROL_MASK}, {N5, 1, 0, none}, {MNewList, 3, GDK_KEY_t, Gdk::CONTROL_MASK},
-    {N2, 6, 0, none}, {N3, 8, 0, none}, {MOProgramme, 9, 0, none}, {N4, 11, 0, none},
-    {MDelList, 12, 0, none}, {MBack, 14, GDK_KEY_Left, Gdk::MOD1_MASK}, {MForward, 15, GDK_KEY_Right, Gdk::MOD1_MASK},
-    {MStop, 16, GDK_KEY_Escape, none}, {MRenew, 17, GDK_KEY_F5, none},
+  const struct { Gtk::MenuItem* TFMain::*item; int index; } menu_icons[] = {
+    {&TFMain::MExid, 0}, {&TFMain::N5, 1}, {&TFMain::MNewList, 3}, {&TFMain::N2, 6}, {&TFMain::N3, 8},
+    {&TFMain::MOProgramme, 9}, {&TFMain::N4, 11}, {&TFMain::MDelList, 12}, {&TFMain::MBack, 14},
+    {&TFMain::MForward, 15}, {&TFMain::MStop, 16}, {&TFMain::MRenew, 17},
   };
   // Only the bitmaps for this screen's scale are loaded.
   const int scale = get_scale_factor();
   for (const auto& m : menu_icons)
-    put_icon(*m.item, image_list::image(ImageListMain, m.index, 16, 16, scale), m.key, m.mods);
+    put_icon(*(this->*m.item), image_list::image(ImageListMain, m.index, 16, 16, scale), key_of(m.item));
   const struct { Gtk::ToolButton* button; int index; } nav_icons[] = {
     {TBBack, 0}, {TBForward, 1}, {TBStop, 2}, {TBRenew, 3},
   };

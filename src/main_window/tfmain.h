@@ -23,6 +23,7 @@
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <vector>
 
 // The program's one main window: menu, band bar, tabs, progress and status,
 // with the handlers of all of them. The tab table is module state
@@ -78,6 +79,19 @@ public:
 
   // The browser's keys, wherever the focus is in the window.
   bool FMainKeyDown(GdkEventKey* event);
+
+  // One of the browser's keys as the first keyboard layout names it, with
+  // exactly these modifiers; `item` is the menu item that does the same, if
+  // any, and shows the key.
+  struct BrowserKey {
+    guint key;
+    guint mods;
+    void (*act)(TFMain&);
+    Gtk::MenuItem* TFMain::*item;
+  };
+  static const std::vector<BrowserKey>& browser_keys();
+  // The first key labelling `item`, or null.
+  static const BrowserKey* key_of(Gtk::MenuItem* TFMain::*item);
 
   // The tools on keys and in the page's context menu, for the active tab.
   void find_in_page();
@@ -160,7 +174,18 @@ private:
   // "view-source:ADDRESS" typed in the box: true when it was that.
   bool open_typed_source(const Glib::ustring& typed);
   void toggle_window_full_screen();
+  // The bars give the page the whole window, or come back; `hint`, when
+  // given, passes over the window.
+  void show_full_screen(bool on, const Glib::ustring* hint);
+  bool escape_pressed(int active);
+  void focus_address_box();
+  void select_tab(int index);
+  void select_tab_after(int step);  // wrapping
   void reload_bypassing_cache();
+
+  static constexpr const char* window_full_screen_hint = "Esc — выход из полноэкранного режима";
+  bool window_full_screen_ = false;  // by F11
+  bool page_full_screen_ = false;    // the active tab's page asked for it
 };
 
 // The one main window, set before its creation handler runs.

@@ -15,7 +15,7 @@ constexpr Glib::ustring::size_type caption_length = 30;
 constexpr const char* popup_blocked_text = " Всплывающее окно заблокировано";
 constexpr const char* download_blocked_text = " Загрузка файла заблокирована";
 constexpr const char* external_blocked_text = " Открытие внешней программы заблокировано";
-constexpr const char* full_screen_hint = "Esc — выход из полноэкранного режима";
+constexpr const char* page_full_screen_hint = " показывает страницу во весь экран — Esc для выхода";
 constexpr unsigned full_screen_hint_ms = 3000;
 
 int tab_of(const BrowserControl& control)
@@ -114,10 +114,18 @@ void TFMain::WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen)
 {
   if (tab_of(Sender) != PageControl1->get_current_page() && FullScreen)
     return;
-  // The engine makes the window full screen; the page alone fills it.
+  page_full_screen_ = FullScreen;
+  // The engine makes the window full screen; the page alone fills it, and
+  // the notice says whose page that is.
+  const Glib::ustring hint = BrowserControl::host_of(Sender.LocationURL()) + page_full_screen_hint;
+  show_full_screen(FullScreen || window_full_screen_, FullScreen ? &hint : nullptr);
+}
+
+void TFMain::show_full_screen(bool on, const Glib::ustring* hint)
+{
   for (Gtk::Widget* bar : std::initializer_list<Gtk::Widget*>{MainMenu1, CoolBar1, Panel1, StatusBarMain})
-    bar->set_visible(!FullScreen);
-  PageControl1->set_show_tabs(!FullScreen);
-  if (FullScreen)
-    show_passing_hint(*this, full_screen_hint, full_screen_hint_ms);
+    bar->set_visible(!on);
+  PageControl1->set_show_tabs(!on);
+  if (on && hint)
+    show_passing_hint(*this, *hint, full_screen_hint_ms);
 }

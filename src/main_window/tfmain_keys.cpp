@@ -1,4 +1,5 @@
-// The keys every browser has, wherever the focus is in the window.
+// The keys every browser has, wherever the focus is in the window, from one
+// table that also labels the menu items doing the same.
 #include "main_window/find_bar.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
@@ -6,14 +7,13 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/entry.h>
 
-#include <initializer_list>
-
 using namespace UMainBrowser;
 
 namespace {
 
-// The window is full screen by F11 (not by a page's request).
-bool window_full_screen = false;
+constexpr guint ctrl = GDK_CONTROL_MASK;
+constexpr guint shift = GDK_SHIFT_MASK;
+constexpr guint alt = GDK_MOD1_MASK;
 
 // The key as the first keyboard layout names it: Ctrl+T is Ctrl+T with the
 // Russian layout on too.
@@ -32,76 +32,141 @@ guint latin_keyval(const GdkEventKey* event)
 
 }  // namespace
 
+const std::vector<TFMain::BrowserKey>& TFMain::browser_keys()
+{
+  static const std::vector<BrowserKey> keys = [] {
+    std::vector<BrowserKey> k = {
+      // Esc is the window's own business (see FMainKeyDown); listed to label Stop.
+      {GDK_KEY_Escape, 0, nullptr, &TFMain::MStop},
+      {GDK_KEY_t, ctrl, [](TFMain& w) { w.MNewListClick(); }, &TFMain::MNewList},
+      {GDK_KEY_Left, alt, [](TFMain& w) { w.MBackClick(); }, &TFMain::MBack},
+      {GDK_KEY_Right, alt, [](TFMain& w) { w.MForwardClick(); }, &TFMain::MForward},
+      {GDK_KEY_F5, 0, [](TFMain& w) { w.MRenewClick(); }, &TFMain::MRenew},
+      {GDK_KEY_r, ctrl, [](TFMain& w) { w.MRenewClick(); }, nullptr},
+      {GDK_KEY_F5, ctrl, [](TFMain& w) { w.reload_bypassing_cache(); }, nullptr},
+      {GDK_KEY_r, ctrl | shift, [](TFMain& w) { w.reload_bypassing_cache(); }, nullptr},
+      {GDK_KEY_l, ctrl, [](TFMain& w) { w.focus_address_box(); }, nullptr},
+      {GDK_KEY_d, alt, [](TFMain& w) { w.focus_address_box(); }, nullptr},
+      {GDK_KEY_F6, 0, [](TFMain& w) { w.focus_address_box(); }, nullptr},
+      {GDK_KEY_Tab, ctrl, [](TFMain& w) { w.select_tab_after(1); }, nullptr},
+      {GDK_KEY_Page_Down, ctrl, [](TFMain& w) { w.select_tab_after(1); }, nullptr},
+      {GDK_KEY_KP_Page_Down, ctrl, [](TFMain& w) { w.select_tab_after(1); }, nullptr},
+      {GDK_KEY_Tab, ctrl | shift, [](TFMain& w) { w.select_tab_after(-1); }, nullptr},
+      {GDK_KEY_ISO_Left_Tab, ctrl | shift, [](TFMain& w) { w.select_tab_after(-1); }, nullptr},
+      {GDK_KEY_ISO_Left_Tab, ctrl, [](TFMain& w) { w.select_tab_after(-1); }, nullptr},
+      {GDK_KEY_Page_Up, ctrl, [](TFMain& w) { w.select_tab_after(-1); }, nullptr},
+      {GDK_KEY_KP_Page_Up, ctrl, [](TFMain& w) { w.select_tab_after(-1); }, nullptr},
+      {GDK_KEY_9, alt, [](TFMain& w) { w.PageControl1->set_current_page(TabsCreated - 1); }, nullptr},
+      {GDK_KEY_f, ctrl, [](TFMain& w) { w.find_in_page(); }, nullptr},
+      {GDK_KEY_F3, 0, [](TFMain& w) { w.find_again(true); }, nullptr},
+      {GDK_KEY_F3, shift, [](TFMain& w) { w.find_again(false); }, nullptr},
+      {GDK_KEY_plus, ctrl, [](TFMain& w) { w.zoom_page(1); }, nullptr},
+      {GDK_KEY_plus, ctrl | shift, [](TFMain& w) { w.zoom_page(1); }, nullptr},
+      {GDK_KEY_equal, ctrl, [](TFMain& w) { w.zoom_page(1); }, nullptr},
+      {GDK_KEY_equal, ctrl | shift, [](TFMain& w) { w.zoom_page(1); }, nullptr},
+      {GDK_KEY_KP_Add, ctrl, [](TFMain& w) { w.zoom_page(1); }, nullptr},
+      {GDK_KEY_minus, ctrl, [](TFMain& w) { w.zoom_page(-1); }, nullptr},
+      {GDK_KEY_KP_Subtract, ctrl, [](TFMain& w) { w.zoom_page(-1); }, nullptr},
+      {GDK_KEY_0, ctrl, [](TFMain& w) { w.zoom_page(0); }, nullptr},
+      {GDK_KEY_KP_0, ctrl, [](TFMain& w) { w.zoom_page(0); }, nullptr},
+      {GDK_KEY_p, ctrl, [](TFMain& w) { w.print_page(); }, nullptr},
+      {GDK_KEY_u, ctrl, [](TFMain& w) { w.show_page_source(); }, nullptr},
+      {GDK_KEY_F11, 0, [](TFMain& w) { w.toggle_window_full_screen(); }, nullptr},
+      {GDK_KEY_q, ctrl, [](TFMain& w) { w.MExidClick(); }, &TFMain::MExid},
+    };
+    // Alt+1 … Alt+8: that tab.
+    static constexpr void (*to_tab[])(TFMain&) = {
+      [](TFMain& w) { w.select_tab(0); }, [](TFMain& w) { w.select_tab(1); }, [](TFMain& w) { w.select_tab(2); },
+      [](TFMain& w) { w.select_tab(3); }, [](TFMain& w) { w.select_tab(4); }, [](TFMain& w) { w.select_tab(5); },
+      [](TFMain& w) { w.select_tab(6); }, [](TFMain& w) { w.select_tab(7); },
+    };
+    for (guint n = 0; n < 8; ++n)
+      k.push_back({GDK_KEY_1 + n, alt, to_tab[n], nullptr});
+    return k;
+  }();
+  return keys;
+}
+
+const TFMain::BrowserKey* TFMain::key_of(Gtk::MenuItem* TFMain::*item)
+{
+  for (const BrowserKey& k : browser_keys())
+    if (k.item == item)
+      return &k;
+  return nullptr;
+}
+
 bool TFMain::FMainKeyDown(GdkEventKey* event)
 {
   const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
-  const bool ctrl = mods == GDK_CONTROL_MASK;
-  const bool ctrl_shift = mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
-  const bool alt = mods == GDK_MOD1_MASK;
-  const bool plain = mods == 0;
   const guint key = latin_keyval(event);
   const int active = PageControl1->get_current_page();
   if (active < 0 || active >= TabsCreated)
     return false;
 
-  if (key == GDK_KEY_Escape && plain) {
-    if (window_full_screen) {
-      toggle_window_full_screen();
-      return true;
-    }
-    // An edited address box goes back to the page's address.
-    if (get_focus() == ComboBoxAdres->get_entry() && TabStates[active].editing)
-      return false;
-    if (WebBrowsers[active]->Busy())
-      MStopClick();
-    if (FindBar* bar = TabStates[active].find_bar; bar && bar->get_visible()) {
-      bar->close();
-      return true;
-    }
-    // The page, or the widget, sees Escape too.
-    return false;
-  }
+  if (key == GDK_KEY_Escape && mods == 0)
+    return escape_pressed(active);
 
-  if ((ctrl && key == GDK_KEY_t)) MNewListClick();
-  else if (alt && key == GDK_KEY_Left) MBackClick();
-  else if (alt && key == GDK_KEY_Right) MForwardClick();
-  else if ((plain && key == GDK_KEY_F5) || (ctrl && key == GDK_KEY_r)) MRenewClick();
-  else if ((ctrl && key == GDK_KEY_F5) || (ctrl_shift && key == GDK_KEY_r)) reload_bypassing_cache();
-  else if ((ctrl && key == GDK_KEY_l) || (alt && key == GDK_KEY_d) || (plain && key == GDK_KEY_F6)) {
-    ComboBoxAdres->get_entry()->grab_focus();
-    ComboBoxAdres->get_entry()->select_region(0, -1);
-  } else if ((ctrl && (key == GDK_KEY_Tab || key == GDK_KEY_Page_Down || key == GDK_KEY_KP_Page_Down)))
-    PageControl1->set_current_page((active + 1) % TabsCreated);
-  else if ((ctrl_shift && (key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab)) ||
-           (ctrl && (key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_Page_Up || key == GDK_KEY_KP_Page_Up)))
-    PageControl1->set_current_page((active + TabsCreated - 1) % TabsCreated);
-  else if (alt && key >= GDK_KEY_1 && key <= GDK_KEY_8) {
-    const int tab = static_cast<int>(key - GDK_KEY_1);
-    if (tab < TabsCreated)
-      PageControl1->set_current_page(tab);
-  } else if (alt && key == GDK_KEY_9)
-    PageControl1->set_current_page(TabsCreated - 1);
-  else if (ctrl && key == GDK_KEY_f) find_in_page();
-  else if (plain && key == GDK_KEY_F3) find_again(true);
-  else if (mods == GDK_SHIFT_MASK && key == GDK_KEY_F3) find_again(false);
-  else if ((ctrl || ctrl_shift) && (key == GDK_KEY_plus || key == GDK_KEY_equal || key == GDK_KEY_KP_Add)) zoom_page(1);
-  else if (ctrl && (key == GDK_KEY_minus || key == GDK_KEY_KP_Subtract)) zoom_page(-1);
-  else if (ctrl && (key == GDK_KEY_0 || key == GDK_KEY_KP_0)) zoom_page(0);
-  else if (ctrl && key == GDK_KEY_p) print_page();
-  else if (ctrl && key == GDK_KEY_u) show_page_source();
-  else if (plain && key == GDK_KEY_F11) toggle_window_full_screen();
-  else if (ctrl && key == GDK_KEY_q) MExidClick();
-  else
+  for (const BrowserKey& k : browser_keys()) {
+    if (k.key != key || k.mods != mods || !k.act)
+      continue;
+    // The browser's keys are the browser's: a page in full screen gives the
+    // window back first and never sees them.
+    if (page_full_screen_)
+      WebBrowsers[active]->LeaveFullScreen();
+    k.act(*this);
+    return true;
+  }
+  return false;
+}
+
+bool TFMain::escape_pressed(int active)
+{
+  if (window_full_screen_) {
+    toggle_window_full_screen();
+    return true;
+  }
+  if (page_full_screen_) {
+    WebBrowsers[active]->LeaveFullScreen();
+    return true;
+  }
+  // An edited address box goes back to the page's address.
+  if (get_focus() == ComboBoxAdres->get_entry() && TabStates[active].editing)
     return false;
-  return true;
+  if (WebBrowsers[active]->Busy())
+    MStopClick();
+  if (FindBar* bar = TabStates[active].find_bar; bar && bar->get_visible()) {
+    bar->close();
+    return true;
+  }
+  // The page, or the widget, sees Escape too.
+  return false;
+}
+
+void TFMain::focus_address_box()
+{
+  ComboBoxAdres->get_entry()->grab_focus();
+  ComboBoxAdres->get_entry()->select_region(0, -1);
+}
+
+void TFMain::select_tab(int index)
+{
+  if (index < TabsCreated)
+    PageControl1->set_current_page(index);
+}
+
+void TFMain::select_tab_after(int step)
+{
+  const int active = PageControl1->get_current_page();
+  PageControl1->set_current_page((active + TabsCreated + step) % TabsCreated);
 }
 
 void TFMain::toggle_window_full_screen()
 {
-  window_full_screen = !window_full_screen;
-  if (window_full_screen)
+  window_full_screen_ = !window_full_screen_;
+  if (window_full_screen_)
     fullscreen();
   else
     unfullscreen();
-  WebBrowser_FullScreen(*WebBrowsers[PageControl1->get_current_page()], window_full_screen);
+  const Glib::ustring hint = window_full_screen_hint;
+  show_full_screen(window_full_screen_, &hint);
 }

@@ -154,6 +154,62 @@ TEST_F(DutiesTest, APageLoopingOnDialogsItMayNoLongerShowIsOfferedToBeStoppedAtO
   EXPECT_TRUE(asked_early);
 }
 
+// The page that raised the alert is gone once the user goes elsewhere, with
+// the alert answered or left open: the page now in the tab answers, and
+// nobody offers to stop it.
+TEST_F(DutiesTest, AnAlertBlamesNoPageThatComesAfterIt)
+{
+  server.add_page("/alerts", html_page("Сообщает", "<script>alert('Привет'); document.title = 'Ответили';</script>"));
+  server.add_page("/other", html_page("Другой сайт"));
+  std::string other = server.url("/other");
+  other.replace(other.find("127.0.0.1"), 9, "localhost");
+  WindowWatch offers("TalviraUnresponsive", [](Gtk::Window&) {});
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered" : "left open");
+    WindowWatch alerts("TalviraScriptDialog", [answered](Gtk::Window& w) {
+      if (answered)
+        find_button(w, "ОК")->clicked();
+    });
+    control->Navigate(server.url("/alerts"));
+    if (answered)
+      ASSERT_TRUE(wait_for_title("Ответили"));
+    else
+      ASSERT_TRUE(pump_until([&] { return alerts.seen() == 1; }));
+    control->Navigate(other);
+    ASSERT_TRUE(wait_for_title("Другой сайт"));
+    pump_for(std::chrono::seconds(page_duties::unresponsive_seconds + 5));
+    EXPECT_EQ(offers.seen(), 0) << "a page that answers was called unresponsive";
+    EXPECT_EQ(script("document.title"), "Другой сайт");
+  }
+}
+
+// The leave-page question speaks of the page being left, and staying keeps
+// the tab where it was.
+TEST_F(DutiesTest, TheLeavePageQuestionNamesThePageLeftAndStayingKeepsIt)
+{
+  server.add_page("/form", html_page("Черновик", "<script>addEventListener('beforeunload', e => {"
+                                                 " e.preventDefault(); e.returnValue = ''; });</script>"
+                                                 "<textarea style='width:100%; height:300px'></textarea>"));
+  server.add_page("/elsewhere", html_page("Другой сайт"));
+  load(server.url("/form"));
+  // A page the user never touched may not ask.
+  browser_testing::click_at(view(), 100, 100, 1);
+  std::string said;
+  DialogPresser stay("TalviraScriptDialog", "Остаться", [&](Gtk::Window& w) {
+    said = dynamic_cast<Gtk::MessageDialog&>(w).property_secondary_text().get_value();
+  });
+  std::string elsewhere = server.url("/elsewhere");
+  elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "localhost");
+  const int before = finished;
+  control->Navigate(elsewhere);
+  ASSERT_TRUE(pump_until([&] { return stay.watch.seen() == 1; })) << "no leave-page question";
+  EXPECT_NE(said.find("127.0.0.1"), std::string::npos) << said;
+  EXPECT_EQ(said.find("localhost"), std::string::npos) << said;
+  ASSERT_TRUE(pump_until([&] { return finished > before; })) << "the cancelled load never ended";
+  EXPECT_EQ(control->LocationURL(), server.url("/form"));
+  EXPECT_EQ(server.hits("/elsewhere"), 0);
+}
+
 // A key for the page straight to its view, past any dialog's grab: what
 // makes the engine check that the page still answers.
 void poke(WebKitWebView* view)

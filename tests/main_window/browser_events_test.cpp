@@ -215,7 +215,8 @@ TEST_F(ProgressHandlerTest, FullScreenLeavesThePageAloneAndLeavingRestoresEveryt
     if (w->get_visible() && w->get_window_type() == Gtk::WINDOW_POPUP)
       if (auto* label = dynamic_cast<Gtk::Label*>(w->get_child()))
         hints.push_back(label->get_text());
-  EXPECT_EQ(hints, std::vector<Glib::ustring>{"Esc — выход из полноэкранного режима"});
+  EXPECT_EQ(hints, std::vector<Glib::ustring>{"127.0.0.1 показывает страницу во весь экран — Esc для выхода"})
+      << "the notice names whose page fills the screen";
 
   fake(0).raise_full_screen(false);
   for (Gtk::Widget* bar : {static_cast<Gtk::Widget*>(window->MainMenu1), static_cast<Gtk::Widget*>(window->CoolBar1),

@@ -24,6 +24,7 @@ public:
   void SetZoom(double level) override { zoom = level; }
   double Zoom() const override { return zoom; }
   void Print() override { calls.push_back("Print"); }
+  void LeaveFullScreen() override { calls.push_back("LeaveFullScreen"); }
   void ShowSourceOf(BrowserControl& of) override { calls.push_back("ShowSourceOf " + of.LocationURL()); }
   Glib::ustring LocationName() const override { return name; }
   Glib::ustring LocationURL() const override { return url; }
