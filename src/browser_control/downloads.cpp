@@ -109,6 +109,26 @@ std::optional<Destination> run_file_chooser(GtkWindow* parent, const std::string
   return Destination{path, g_file_test(path.c_str(), G_FILE_TEST_EXISTS) != FALSE};
 }
 
+}  // namespace
+
+std::string fitting_file_name(const std::string& name, size_t limit)
+{
+  if (name.size() <= limit)
+    return name;
+  // An extension is a short last part after a dot, not a sentence's end.
+  constexpr size_t longest_extension = 16;
+  const size_t dot = name.rfind('.');
+  const std::string extension =
+      dot != std::string::npos && dot > 0 && name.size() - dot <= longest_extension ? name.substr(dot) : "";
+  size_t keep = limit - extension.size();
+  // Never cut a character in two.
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+    --keep;
+  return name.substr(0, keep) + extension;
+}
+
+namespace {
+
 std::string plain_name(const char* suggested)
 {
   gchar* base = g_path_get_basename(suggested && *suggested ? suggested : "download");
@@ -116,7 +136,9 @@ std::string plain_name(const char* suggested)
   g_free(base);
   if (name.empty() || name == "." || name == ".." || name == G_DIR_SEPARATOR_S)
     name = "download";
-  return name;
+  // Room is left for the " (2)" a second file of the name gets.
+  constexpr size_t room_for_counter = 15;
+  return fitting_file_name(name, 255 - room_for_counter);
 }
 
 // One download: asks where to, then shows how it goes in a small window of

@@ -30,6 +30,10 @@ std::string downloads_folder();
 // first free "name (2).ext", "name (3).ext", ...
 std::string safe_destination(const Destination& destination);
 
+// `name` cut to what a file system takes in one name (`limit` bytes),
+// keeping its extension and whole characters.
+std::string fitting_file_name(const std::string& name, size_t limit = 255);
+
 // Takes over a download the context has just started.
 void adopt(WebKitDownload* download);
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,24 @@ std::string user_folder(const char* base)
   return result;
 }
 
+// A quarter of the machine's memory, between 1 and 4 GiB: a page that grows
+// without end is ended long before the machine is out of memory.
+unsigned default_memory_limit()
+{
+  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+  const unsigned long long total_mib =
+      pages > 0 && page_size > 0 ? static_cast<unsigned long long>(pages) * page_size / (1024 * 1024) : 4096;
+  return static_cast<unsigned>(std::clamp<unsigned long long>(total_mib / 4, 1024, 4096));
+}
+
+unsigned memory_limit_mib = 0;
+
+// Not for other pages to load or frame: only the browser opens its pages.
+constexpr const char* own_page_headers[][2] = {
+  {"Content-Security-Policy", "frame-ancestors 'none'"},
+  {"X-Frame-Options", "DENY"},
+};
+
 void serve_start_page(WebKitURISchemeRequest* request, gpointer)
 {
   if (std::strcmp(webkit_uri_scheme_request_get_path(request), "start") != 0) {
@@ -42,7 +61,14 @@ void serve_start_page(WebKitURISchemeRequest* request, gpointer)
       g_resources_open_stream(start_page_resource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   gsize size = 0;
   g_resources_get_info(start_page_resource, G_RESOURCE_LOOKUP_FLAGS_NONE, &size, nullptr, nullptr);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size), "text/html");
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_content_type(response, "text/html");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& header : own_page_headers)
+    soup_message_headers_append(headers, header[0], header[1]);
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
   g_object_unref(stream);
 }
 
@@ -58,7 +84,14 @@ WebKitWebContext* make_context()
   make_private_folder(cache);
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(memory, web_process_memory_limit());
+  // Ended at the limit itself; the engine frees what it can well before.
+  webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+  webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
+                                                 "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
 
   // The engine forgets cookies at exit unless told where to keep them.
   const std::string cookies = data + "/cookies.sqlite";
@@ -150,6 +183,16 @@ Graphics probe_graphics()
 bool use_accelerated_compositing(const Graphics& graphics)
 {
   return graphics.gpu_render_node && !graphics.software_gl_forced;
+}
+
+void limit_web_process_memory(unsigned mib)
+{
+  memory_limit_mib = mib;
+}
+
+unsigned web_process_memory_limit()
+{
+  return memory_limit_mib ? memory_limit_mib : default_memory_limit();
 }
 
 WebKitWebContext* context()

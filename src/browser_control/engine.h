@@ -13,6 +13,11 @@ namespace engine {
 
 WebKitWebContext* context();
 
+// What one web process may use before the engine ends it alone (its tab then
+// shows why), in MiB. Takes effect only before context() is first made.
+void limit_web_process_memory(unsigned mib);
+unsigned web_process_memory_limit();
+
 // The file mode mask the program started with, before the engine's files
 // were closed to others.
 mode_t user_umask();

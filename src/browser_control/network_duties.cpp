@@ -281,6 +281,30 @@ void open_in_new_window(WebKitWebView* view, WebKitNavigationAction* action)
       request);
 }
 
+constexpr const char* own_scheme = "talvira";
+constexpr const char* expected_own_page_key = "talvira-expected-own-page";
+
+// Our own pages are not for other pages to open: a page's link, script or
+// form gets nothing; the browser's own load, the history and a reload do.
+bool may_open_own_page(WebKitWebView* view, WebKitNavigationAction* action, const std::string& uri)
+{
+  auto* expected = static_cast<std::string*>(g_object_get_data(G_OBJECT(view), expected_own_page_key));
+  if (expected && *expected == uri) {
+    g_object_set_data(G_OBJECT(view), expected_own_page_key, nullptr);
+    return true;
+  }
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+  case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+    return true;
+  case WEBKIT_NAVIGATION_TYPE_RELOAD: {
+    const char* shown = webkit_web_view_get_uri(view);
+    return shown && uri == shown;
+  }
+  default:
+    return false;
+  }
+}
+
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer)
 {
@@ -306,6 +330,10 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   const std::string uri = raw ? raw : "";
 
   if (error_pages::take_action(view, action)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (scheme_of(uri) == own_scheme && !may_open_own_page(view, action, uri)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -347,6 +375,16 @@ void attach_to_context(WebKitWebContext* context)
   WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context);
   webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+}
+
+void expect_own_page(WebKitWebView* view, const std::string& address)
+{
+  if (scheme_of(address) != own_scheme) {
+    g_object_set_data(G_OBJECT(view), expected_own_page_key, nullptr);
+    return;
+  }
+  g_object_set_data_full(G_OBJECT(view), expected_own_page_key, new std::string(address),
+                         [](gpointer p) { delete static_cast<std::string*>(p); });
 }
 
 void attach_to_view(WebKitWebView* view)

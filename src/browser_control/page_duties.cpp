@@ -136,13 +136,22 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
     state->cannot_start.emit();
     return;
   }
-  const bool stopped = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
+  struct Ending {
+    const char* title;
+    const char* problem;
+  };
+  const Ending ending =
+      reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API
+          ? Ending{"Страница остановлена", "Страница не отвечала, и её работа была остановлена."}
+      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+          ? Ending{"Страница заняла слишком много памяти",
+                   "Страница заняла больше памяти, чем браузер даёт одной странице, и её работа была "
+                   "остановлена. Остальные вкладки работают как прежде."}
+          : Ending{"Страница аварийно завершилась",
+                   "Процесс, который показывал эту страницу, неожиданно завершился. "
+                   "Остальные вкладки работают как прежде."};
   error_pages::show(
-      view, error_pages::Page::crashed, address,
-      {{"title", stopped ? "Страница остановлена" : "Страница аварийно завершилась"},
-       {"problem", stopped ? "Страница не отвечала, и её работа была остановлена."
-                           : "Процесс, который показывал эту страницу, неожиданно завершился. "
-                             "Остальные вкладки работают как прежде."}},
+      view, error_pages::Page::crashed, address, {{"title", ending.title}, {"problem", ending.problem}},
       {{"reload", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
 }
 

@@ -26,9 +26,21 @@ int tab_of(const BrowserControl& control)
   return -1;
 }
 
+// The characters that set or override the direction of the text after
+// them: a title could turn the rest of the caption around ("…moc.knab").
+bool sets_direction(gunichar c)
+{
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
+         c == 0x061C;
+}
+
 Glib::ustring caption_of(const BrowserControl& control)
 {
-  return control.LocationName().substr(0, caption_length);
+  Glib::ustring title;
+  for (gunichar c : control.LocationName())
+    if (!sets_direction(c))
+      title += c;
+  return title.substr(0, caption_length);
 }
 
 }  // namespace

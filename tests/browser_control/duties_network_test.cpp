@@ -122,8 +122,30 @@ INSTANTIATE_TEST_SUITE_P(
         SavedResponse{"ArchiveByItsAddress", "/files/archive.zip", "application/zip", nullptr,
                       "archive.zip", "archive (2).zip"},
         SavedResponse{"AttachmentByItsHeader", "/export", "text/plain", "attachment; filename=\"report.txt\"",
-                      "report.txt", "report (2).txt"}),
+                      "report.txt", "report (2).txt"},
+        // 804 bytes: no file system takes that as a name.
+        SavedResponse{"ANameTooLongIsCutKeepingItsExtension", "/long", "application/pdf",
+                      "attachment; filename*=UTF-8''%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F%D1%8F.pdf", "яяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяя.pdf", "яяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяя (2).pdf"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FittingFileName, KeepsTheExtensionAndWholeCharacters)
+{
+  const struct {
+    std::string name;
+    size_t limit;
+    std::string fitted;
+  } cases[] = {
+    {"short.txt", 255, "short.txt"},
+    {std::string(300, 'a') + ".tar.gz", 20, std::string(17, 'a') + ".gz"},
+    {std::string(300, 'a'), 20, std::string(20, 'a')},
+    {"ж" + std::string(30, 'b') + ". И это всё ещё", 12, "ж" + std::string(10, 'b')},
+    {"abc" + std::string(10, 'x') + "жжж.doc", 16, "abc" + std::string(9, 'x') + ".doc"},
+    {"abcdefghijжжж.doc", 16, "abcdefghijж.doc"},
+    {"abcdefghijжжж.doc", 15, "abcdefghij.doc"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(downloads::fitting_file_name(c.name, c.limit), c.fitted) << c.name;
+}
 
 TEST_F(DownloadTest, AConfirmedNameIsReplaced)
 {
@@ -338,6 +360,31 @@ INSTANTIATE_TEST_SUITE_P(
                                "не хватает закрывающей скобки"},
                     FailedLoad{"NoHost", [] { return std::string("http://"); }, "нет имени сервера"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Our own pages are the browser's to open, not a page's: neither framed nor
+// navigated to by one.
+TEST_F(DutiesTest, APageCannotOpenOrFrameTheStartPage)
+{
+  server.add_page("/grab", html_page("Захват", "<iframe src='talvira:start'></iframe>"
+                                               "<script>setTimeout(() => location.href = 'talvira:start', 300);"
+                                               "setTimeout(() => document.title = 'Осталась', 1500);</script>"));
+  std::vector<std::string> own_loads;
+  g_signal_connect(view(), "resource-load-started", G_CALLBACK(+[](WebKitWebView*, WebKitWebResource* r,
+                                                                   WebKitURIRequest*, gpointer list) {
+    const std::string uri = webkit_web_resource_get_uri(r);
+    if (uri.rfind("talvira:", 0) == 0)
+      static_cast<std::vector<std::string>*>(list)->push_back(uri);
+  }), &own_loads);
+  load(server.url("/grab"));
+  ASSERT_TRUE(wait_for_title("Осталась"));
+  EXPECT_EQ(control->LocationURL(), server.url("/grab"));
+  EXPECT_TRUE(own_loads.empty()) << own_loads.front();
+
+  // The user's own address still opens it.
+  load("talvira:start");
+  EXPECT_EQ(control->LocationName(), "Тальвира — стартовая страница");
+  g_signal_handlers_disconnect_by_data(view(), &own_loads);
+}
 
 TEST_F(DutiesTest, StopIsNoError)
 {

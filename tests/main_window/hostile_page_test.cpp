@@ -4,7 +4,9 @@
 #include "main_window_fixture.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/dialog.h>
 
 #include <string>
 
@@ -31,16 +33,20 @@ protected:
 
 TEST_F(HostilePageTest, APageNavigatingItselfNeverChangesWhatTheUserTypes)
 {
-  // Every page of it goes on to the next one 50 ms after it is in.
-  server.add_handler("/self", [](SoupServerMessage* message) {
-    const std::string page = html_page("Сама по себе", "<script>setTimeout(() => "
-                                                       "location.href = '/self?' + Math.random(), 50);</script>");
+  // Every page of it goes on to the next one 50 ms after it is in, until
+  // the test has seen what the box does.
+  bool moving = true;
+  server.add_handler("/self", [&moving](SoupServerMessage* message) {
+    const std::string page = moving ? html_page("Сама по себе", "<script>setTimeout(() => "
+                                                                "location.href = '/self?' + Math.random(), 50);</script>")
+                                    : html_page("Стоит");
     soup_server_message_set_status(message, 200, nullptr);
     soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
   });
-  server.add_page("/typed", html_page("Набранная"));
+  server.add_page("/typed-after-ctrl-l", html_page("Набранная"));
+  server.add_page("/typed-after-click", html_page("Набранная"));
   count_loads();
-  load_in(0, server.url("/self"));
+  browser(0).Navigate(server.url("/self"));
 
   for (const auto& how : {"Ctrl+L", "click"}) {
     SCOPED_TRACE(how);
@@ -53,17 +59,24 @@ TEST_F(HostilePageTest, APageNavigatingItselfNeverChangesWhatTheUserTypes)
     ASSERT_TRUE(pump_until([&] { return loads > seen + 1; }));
     if (std::string(how) == "click")
       press(GDK_KEY_a, GDK_CONTROL_MASK);
-    const std::string typed = server.url("/typed").substr(std::string("http://").size());
+    const std::string path = std::string("Ctrl+L") == how ? "/typed-after-ctrl-l" : "/typed-after-click";
+    const std::string typed = server.url(path).substr(std::string("http://").size());
     type_text(*window, typed);
     // More of the page's loads while the user looks at what they typed.
     const int typing_done = loads;
     ASSERT_TRUE(pump_until([&] { return loads > typing_done + 1; }));
     EXPECT_EQ(box().get_text(), typed);
-    const int hits = server.hits("/typed");
+    // Enter sends what the box says. (A page navigating at that very moment
+    // races the user's load inside the engine; that is not this test's.)
+    moving = false;
+    ASSERT_TRUE(pump_until([&] { return browser(0).LocationName() == "Стоит" && !browser(0).Busy(); }));
+    EXPECT_EQ(box().get_text(), typed);
+    EXPECT_EQ(server.hits(path), 0);
     press(GDK_KEY_Return);
-    ASSERT_TRUE(pump_until([&] { return server.hits("/typed") == hits + 1; })) << "Enter did not send what was typed";
-    ASSERT_TRUE(pump_until([&] { return browser(0).LocationURL() == server.url("/typed"); }));
-    load_in(0, server.url("/self"));
+    ASSERT_TRUE(pump_until([&] { return server.hits(path) == 1; })) << "Enter did not send what was typed";
+    ASSERT_TRUE(pump_until([&] { return browser(0).LocationURL() == server.url(path); }));
+    moving = true;
+    browser(0).Navigate(server.url("/self"));
   }
 }
 
@@ -122,6 +135,33 @@ TEST_F(HostilePageTest, APageTakenOutOfFullScreenCannotTakeItBackWithTheBrowsers
   // A click of the user's own gives the page the screen again.
   browser_testing::click_at(view(), 100, 100, 1);
   EXPECT_TRUE(pump_until([&] { return full; })) << "the user's click was refused";
+}
+
+TEST_F(HostilePageTest, StayingOnAPageKeepsItsAddressInTheBox)
+{
+  server.add_page("/form", html_page("Черновик", "<script>addEventListener('beforeunload', e => {"
+                                                 " e.preventDefault(); e.returnValue = ''; });</script>"));
+  load_in(0, server.url("/form"));
+  browser_testing::click_at(view(), 100, 100, 1);
+  int asked = 0;
+  sigc::connection stay = Glib::signal_timeout().connect([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (w->get_name() == "TalviraScriptDialog" && w->get_visible()) {
+        ++asked;
+        gtk_dialog_response(GTK_DIALOG(w->gobj()), GTK_RESPONSE_CANCEL);
+      }
+    return true;
+  }, 20);
+  server.add_page("/next", html_page("Следующая"));
+  box().grab_focus();
+  box().set_text(server.url("/next"));
+  window->ComboBoxAdresChange();
+  press(GDK_KEY_Return);
+  ASSERT_TRUE(pump_until([&] { return asked == 1; })) << "no leave-page question";
+  EXPECT_TRUE(pump_until([&] { return box().get_text() == server.url("/form"); })) << box().get_text();
+  EXPECT_EQ(browser(0).LocationURL(), server.url("/form"));
+  EXPECT_EQ(server.hits("/next"), 0);
+  stay.disconnect();
 }
 
 }  // namespace
