@@ -49,6 +49,10 @@ struct State {
 
   void cancel_probe()
   {
+    if (probe_timer) {
+      g_source_remove(probe_timer);
+      probe_timer = 0;
+    }
     if (!probe)
       return;
     g_cancellable_cancel(probe);
@@ -74,6 +78,7 @@ struct State {
   unsigned page = 0;
   unsigned hung_page = 0;
   GCancellable* probe = nullptr;  // our own reference, while the page is asked whether it answers
+  guint probe_timer = 0;
   sigc::signal<void> popup_blocked;
   sigc::signal<void> cannot_start;
   bool question_open = false;
@@ -188,11 +193,13 @@ void probe_then_ask(State& state)
   };
   webkit_web_view_evaluate_javascript(state.view, "1", -1, duties_world, nullptr, state.probe, finished,
                                       new Probe{&state, G_CANCELLABLE(g_object_ref(state.probe))});
-  GCancellable* probing = state.probe;
-  Glib::signal_timeout().connect_once([s = &state, probing] {
-    if (s->probe == probing && s->page == s->hung_page && s->waits_for_user == 0)
+  state.probe_timer = g_timeout_add(probe_wait_ms, [](gpointer data) -> gboolean {
+    auto* s = static_cast<State*>(data);
+    s->probe_timer = 0;
+    if (s->page == s->hung_page && s->waits_for_user == 0)
       ask_about_unresponsive(*s);
-  }, probe_wait_ms);
+    return G_SOURCE_REMOVE;
+  }, &state);
 }
 
 gboolean unresponsive_timeout_cb(gpointer data)
@@ -566,10 +573,9 @@ void leave_fullscreen(WebKitWebView* view)
   // From a world of our own: the page cannot stand in for exitFullscreen.
   webkit_web_view_evaluate_javascript(view, "document.exitFullscreen()", -1, duties_world, nullptr, nullptr,
                                       nullptr, nullptr);
-  // A page too busy to run that still gives the window back at once.
+  // The bars come back at once, even for a page too busy to run that; the
+  // engine gives the window back itself as the page leaves.
   state.fullscreen = false;
-  if (GtkWindow* top = duty_ui::toplevel_of(view))
-    gtk_window_unfullscreen(top);
   state.fullscreen_changed.emit(false);
 }
 
