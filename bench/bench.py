@@ -12,6 +12,7 @@ import http.server
 import json
 import os
 import platform
+import pwd
 import queue
 import re
 import shutil
@@ -31,6 +32,9 @@ TABS = 12
 SETTLE_S = 2.0
 LOAD_LIMIT_S = 60.0
 MIB = 1024.0
+# Тальвира does not run as root; run by root, every browser runs as this
+# ordinary user (scripts/setup.sh makes it) or as the user who called sudo.
+ORDINARY_USER = "talvira"
 
 # What the figures should be, relative to the default-settings floor.
 TARGETS = {
@@ -129,6 +133,45 @@ def enter_namespace():
     os.execvpe("unshare", command, env)
 
 
+def browsing_user():
+    """The passwd entry of the user the browsers run as, or None for this
+    process's own. All of them alike, so that no row runs with root's powers."""
+    if os.geteuid() != 0:
+        return None
+    name = os.environ.get("SUDO_USER") or ORDINARY_USER
+    if name == "root":
+        name = ORDINARY_USER
+    try:
+        return pwd.getpwnam(name)
+    except KeyError:
+        raise SystemExit(f"the browsers do not run as root, and there is no user {name} to run them as: "
+                         "run scripts/setup.sh as root")
+
+
+def as_user(user):
+    """Popen's arguments that start a program as `user` (None: as ourselves)."""
+    if user is None:
+        return {}
+    return {"user": user.pw_uid, "group": user.pw_gid,
+            "extra_groups": os.getgrouplist(user.pw_name, user.pw_gid)}
+
+
+def hand_over_cookie(display, user, folder):
+    """A copy of the display's X cookie the user can read, or None when the
+    user needs none (our own Xvfb takes every local client)."""
+    if user is None or not shutil.which("xauth"):
+        return None
+    os.chown(folder, user.pw_uid, user.pw_gid)
+    cookie = os.path.join(folder, "Xauthority")
+    extract = subprocess.run(["xauth", "extract", "-", display], capture_output=True)
+    subprocess.run(["xauth", "-q", "-f", cookie, "merge", "-"], input=extract.stdout, capture_output=True)
+    if not os.path.exists(cookie):
+        open(cookie, "w").close()
+    os.chmod(cookie, 0o600)
+    os.chown(cookie, user.pw_uid, user.pw_gid)
+    return cookie
+
+
 def start_display():
     if os.environ.get("DISPLAY"):
         return None, os.environ["DISPLAY"]
@@ -163,25 +206,35 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 """
 
 
-def start_bus(folder):
+def start_bus(folder, user):
     config = os.path.join(folder, "session-bus.conf")
     with open(config, "w") as out:
         out.write(BUS_CONFIG)
+    # The browsers' user's own: a bus takes no other user's clients.
     bus = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, **as_user(user))
     return bus, bus.stdout.readline().strip()
 
 
-def fresh_environment(base, display, bus_address):
+def fresh_environment(base, display, bus_address, user, cookie):
     """A new home and XDG folders for one run: no browser starts warm."""
     home = tempfile.mkdtemp(prefix="talvira-bench-")
-    env = {k: v for k, v in base.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+    env = {k: v for k, v in base.items()
+           if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY")}
     env.update(HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
                XDG_CACHE_HOME=home + "/cache", XDG_RUNTIME_DIR=home + "/runtime",
                DISPLAY=display, GDK_BACKEND="x11", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
                DBUS_SESSION_BUS_ADDRESS=bus_address)
+    if cookie:
+        env["XAUTHORITY"] = cookie
+    elif "XAUTHORITY" in base:
+        env["XAUTHORITY"] = base["XAUTHORITY"]
     for folder in ("config", "data", "cache", "runtime"):
         os.makedirs(home + "/" + folder, mode=0o700)
+    if user is not None:
+        env.update(USER=user.pw_name, LOGNAME=user.pw_name)
+        for folder in ("", "/config", "/data", "/cache", "/runtime"):
+            os.chown(home + folder, user.pw_uid, user.pw_gid)
     return env, home
 
 
@@ -271,14 +324,14 @@ class BusyLoops:
 class Browser:
     """One started browser: its process group, its reports, its tree."""
 
-    def __init__(self, argv, env, control, log):
+    def __init__(self, argv, env, control, log, user):
         self.reports = queue.Queue()
         self.ready = {}
         self.started = time.monotonic()
         self.process = subprocess.Popen(
             argv, env=env, start_new_session=True,
             stdin=subprocess.PIPE if control else subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=log, text=True)
+            stdout=subprocess.PIPE, stderr=log, text=True, **as_user(user))
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -367,9 +420,10 @@ def web_processes(memory):
 
 
 class Bench:
-    def __init__(self, args, display, bus_address, port):
+    def __init__(self, args, display, bus_address, port, user, cookie):
         self.args = args
         self.display, self.bus_address, self.port = display, bus_address, port
+        self.user, self.cookie = user, cookie
         self.tool = os.path.join(args.build, "bench", "talvira-tree-memory")
         self.log = open(os.path.join(args.out_dir, "browsers.log"), "w")
         self.runs = 0
@@ -378,10 +432,10 @@ class Bench:
         return f"http://127.0.0.1:{self.port}{path}?run={token}&tab={tab}"
 
     def launch(self, row, urls, token):
-        env, home = fresh_environment(os.environ, self.display, self.bus_address)
+        env, home = fresh_environment(os.environ, self.display, self.bus_address, self.user, self.cookie)
         self.log.write(f"==== {token}: {' '.join(row.argv + urls)}\n")
         self.log.flush()
-        return Browser(row.argv + urls, env, row.control, self.log), home
+        return Browser(row.argv + urls, env, row.control, self.log, self.user), home
 
     def run_start(self, row, round_number, phase="quiet"):
         token = f"start-{phase}-{row.key}-{round_number}"
@@ -537,7 +591,7 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
         out(f"LOADED: {busy_loops} busy loop(s) spinning through every row of these rounds")
     else:
         out(f"Тальвира benchmark: {meta['rounds']} interleaved rounds, WebKitGTK {meta['webkit']}, "
-            f"{meta['cpus']} CPUs, network: {meta['network']}")
+            f"{meta['cpus']} CPUs, network: {meta['network']}, browsers run as {meta['browsers_run_as']}")
         out(f"Engine choice on this machine: {meta['engine_choice']}")
         out(f"Load average (other work on the machine) before/after: {meta['load_before']} / {meta['load_after']}")
         out("Figures: median [min–max]; × = ratio of medians to the default-settings floor of this run "
@@ -727,15 +781,19 @@ def main():
                 skipped[row.key] = f"{row.label}: skipped, no loopback-only network namespace ({no_namespace})"
                 rows.remove(row)
 
+    user = browsing_user()
     xvfb, display = start_display()
-    bus, bus_address = start_bus(args.out_dir)
+    cookie_folder = tempfile.mkdtemp(prefix="talvira-bench-cookie-")
+    cookie = hand_over_cookie(display, user, cookie_folder) if not xvfb else None
+    bus, bus_address = start_bus(args.out_dir, user)
     server = start_server(beacons)
-    bench = Bench(args, display, bus_address, server.server_address[1])
+    bench = Bench(args, display, bus_address, server.server_address[1], user, cookie)
     webkit = subprocess.run(["pkg-config", "--modversion", "webkit2gtk-4.1"], capture_output=True,
                             text=True).stdout.strip()
     meta = {
         "rounds": args.rounds, "webkit": webkit, "cpus": os.cpu_count(), "network": network,
         "host": platform.node(), "kernel": platform.release(), "display": display,
+        "browsers_run_as": user.pw_name if user else pwd.getpwuid(os.geteuid()).pw_name,
         "engine_choice": ("accelerated compositing kept (GPU render node present)" if render_node_present()
                           and not os.environ.get("LIBGL_ALWAYS_SOFTWARE") else
                           "no accelerated compositing (no /dev/dri render node, or LIBGL_ALWAYS_SOFTWARE)"),
@@ -771,6 +829,7 @@ def main():
         bus.terminate()
         if xvfb:
             xvfb.terminate()
+        shutil.rmtree(cookie_folder, ignore_errors=True)
 
     table, figures = build_report(start_rows, tab_rows, start_results["quiet"], tab_results["quiet"], skipped, meta)
     if args.load > 0:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the benchmarks need, from Debian's packages.
-# Safe to run again: it installs only what is missing.
+# Safe to run again: it installs only what is missing. Run by root, it also
+# makes the ordinary user the browser is started as.
 set -euo pipefail
 
 packages=(
@@ -19,10 +20,19 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The browser does not run as root. Where everything runs as root (CI, a
+# bare machine), run.sh, the tests and the benchmarks start it as this
+# ordinary user instead: no password, no login shell, a home of its own.
+user=talvira
+if [ "$(id -u)" -eq 0 ] && ! getent passwd "$user" >/dev/null; then
+  useradd --system --user-group --create-home --home-dir "/home/$user" \
+    --shell /usr/sbin/nologin --comment "Talvira browser" "$user"
+fi

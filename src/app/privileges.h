@@ -1,7 +1,11 @@
 #pragma once
 
-// A browser needs none of root's powers: started by root, it gives up its
-// capabilities before the engine starts its processes, keeping in the
-// bounding set only what the web-process sandbox needs to set itself up;
-// the web processes inside it get none.
+// A browser does not browse as root: the engine's processes would inherit
+// the administrator's powers, and the web process runs the pages' scripts.
+// Started by root, this throws with what the user is told.
+void refuse_root();
+
+// An ordinary user can still hold capabilities (ambient ones, or from file
+// capabilities); the browser needs none, and gives them all up before the
+// engine starts, so that no engine process inherits one.
 void give_up_capabilities();

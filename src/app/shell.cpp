@@ -44,7 +44,6 @@ void register_resources()
 
 int run_program(const std::function<void(TFMain&)>& started, const Glib::ustring& first_address)
 {
-  give_up_capabilities();
   speak_russian();
   register_resources();
   // The program takes no arguments: the toolkit sees only the program's name.
@@ -61,6 +60,9 @@ int run_program(const std::function<void(TFMain&)>& started, const Glib::ustring
     app = Gtk::Application::create(argc, argv, application_id, Gio::APPLICATION_NON_UNIQUE);
     Glib::set_application_name(application_title);
     error_box::install();
+    // Before anything of the engine: no context, no sandbox check, no process.
+    refuse_root();
+    give_up_capabilities();
     BrowserControl::start_engine();
     main_window = TFMain::create(first_address);
     // Nobody sees the About window before the first page has been asked

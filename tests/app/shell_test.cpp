@@ -4,6 +4,7 @@
 #include "browser_control/testing.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
+#include "support/child_run.h"
 #include "support/loopback_server.h"
 #include "support/ui_helpers.h"
 
@@ -11,11 +12,13 @@
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <linux/capability.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -72,6 +75,8 @@ TEST(ErrorBoxInTheMainWindow, AFailingCommandIsShownAndTheWindowGoesOn)
 // returns 0, even with another window of the program still open.
 TEST(Shell, ExitEndsTheProgramWithStatusZeroWhileOtherWindowsAreOpen)
 {
+  if (child_run::ran_as_ordinary_user())
+    return;
   Gtk::Window* other = nullptr;
   bool main_shown = false;
   const int status = run_program([&](TFMain& window) {
@@ -94,6 +99,8 @@ TEST(Shell, ExitEndsTheProgramWithStatusZeroWhileOtherWindowsAreOpen)
 // by the time the first call at input's priority runs.
 TEST(Shell, TheAboutWindowIsMadeHiddenForTheMainWindowOnceTheLoopRuns)
 {
+  if (child_run::ran_as_ordinary_user())
+    return;
   bool made_in_time = false, transient = false, kept = false;
   const int status = run_program([&](TFMain& window) {
     Glib::signal_idle().connect_once([&] {
@@ -113,6 +120,8 @@ TEST(Shell, TheAboutWindowIsMadeHiddenForTheMainWindowOnceTheLoopRuns)
 // The benchmarks' start-up: their page is the first tab's only load.
 TEST(Shell, AFirstAddressReplacesTheHomePageInTheFirstTab)
 {
+  if (child_run::ran_as_ordinary_user())
+    return;
   LoopbackServer server;
   server.add_page("/first.html", html_page("Первая"));
   const std::string first = server.url("/first.html");
@@ -140,6 +149,8 @@ TEST(Shell, AFirstAddressReplacesTheHomePageInTheFirstTab)
 
 TEST(Shell, AFailingStartUpIsShownAndTheProgramStillReturnsZero)
 {
+  if (child_run::ran_as_ordinary_user())
+    return;
   DialogAnswerer answerer;
   const int status = run_program([](TFMain&) { throw std::runtime_error("Сбой при запуске"); });
   EXPECT_EQ(status, 0);
@@ -148,46 +159,120 @@ TEST(Shell, AFailingStartUpIsShownAndTheProgramStillReturnsZero)
   EXPECT_TRUE(answerer.answered()[0].error_icon);
 }
 
-// The process's effective capabilities, as the kernel reports them.
-std::string effective_capabilities(pid_t pid)
+// A field of the process's status ("CapEff", say), as the kernel reports it.
+std::string status_field(pid_t pid, const std::string& field)
 {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("CapEff:", 0) == 0)
-      return line.substr(line.find_first_not_of(" \t", 7));
+    if (line.rfind(field + ":", 0) == 0)
+      return line.substr(line.find_first_not_of(" \t", field.size() + 1));
   return "?";
 }
 
-// Run as root (as the tests are in CI) this is where it counts; run as a
-// user, there is nothing to give up and it holds all the same.
-TEST(Shell, StartedByRootTheProgramKeepsNoCapabilityAndItsWebProcessesOnlyTheSandboxs)
+// Every process below `ancestor`, by name; the engine starts its web
+// processes through the sandbox, a generation further down.
+std::vector<std::pair<pid_t, std::string>> descendants(pid_t ancestor)
 {
+  std::map<pid_t, pid_t> parent;
+  std::map<pid_t, std::string> name;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string id = entry.path().filename();
+    if (id.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+      continue;
+    const pid_t pid = std::stoi(id);
+    name[pid] = line.substr(line.find('(') + 1, line.rfind(')') - line.find('(') - 1);
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    parent[pid] = ppid;
+  }
+  std::vector<std::pair<pid_t, std::string>> found;
+  for (const auto& [pid, ppid] : parent) {
+    for (pid_t up = ppid; up > 1; up = parent.count(up) ? parent[up] : 0)
+      if (up == ancestor) {
+        found.emplace_back(pid, name[pid]);
+        break;
+      }
+  }
+  return found;
+}
+
+// A browser does not browse as root: started by root, the program says why
+// in its error box and ends, with nothing of the engine started. It runs in
+// a fresh process, where no other test has started the engine already.
+TEST(Shell, StartedByRootTheProgramRefusesBeforeAnythingOfTheEngineStarts)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the refusal shows only when run as root";
+  if (!child_run::inside()) {
+    const child_run::Outcome run = child_run::current_test(nullptr);
+    EXPECT_TRUE(run.passed()) << run.output;
+    return;
+  }
+  DialogAnswerer answerer;
+  bool window_made = false;
+  const int status = run_program([&](TFMain& window) {
+    window_made = true;
+    Glib::signal_timeout().connect_once([&window] { window.MExidClick(); }, 500);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(window_made);
+  // No web or network process, no sandbox check, no context (it makes its
+  // data folder first thing).
+  for (const auto& [pid, name] : descendants(getpid()))
+    ADD_FAILURE() << "the program started " << name << " (" << pid << ")";
+  const std::string data = std::string(g_get_user_data_dir()) + "/talvira";
+  EXPECT_FALSE(g_file_test(data.c_str(), G_FILE_TEST_EXISTS)) << "the engine's context was made";
+  ASSERT_EQ(answerer.answered().size(), 1u);
+  const AnsweredDialog& box = answerer.answered()[0];
+  EXPECT_EQ(box.text,
+            "Тальвира не запускается от имени root: страницы из интернета получили бы права "
+            "администратора этого компьютера. Запустите браузер от имени обычного пользователя.");
+  EXPECT_EQ(box.title, "Тальвира");
+  EXPECT_TRUE(box.error_icon);
+}
+
+// An ordinary user can still hold capabilities: run as root, this runs as
+// the ordinary user with one ambient capability, which every program the
+// browser starts would inherit. Run as a user with none, it holds all the same.
+TEST(Shell, TheProgramAndEveryEngineProcessHoldNoCapability)
+{
+  if (child_run::ran_as_ordinary_user({"--inh-caps=+net_raw", "--ambient-caps=+net_raw"}))
+    return;
   LoopbackServer server;
   server.add_page("/page.html", html_page("Страница"));
-  std::vector<std::string> web_capabilities;
+  std::vector<std::string> engine_capabilities;
   std::string own;
+  bool loaded = false;
+  size_t web_processes = 0;
+  int waited = 0;
   run_program(
       [&](TFMain& window) {
         Glib::signal_timeout().connect([&] {
-          if (UMainBrowser::WebBrowsers[0]->LocationName() != "Страница")
+          if (UMainBrowser::WebBrowsers[0]->LocationName() != "Страница" && ++waited < 1000)
             return true;
-          own = effective_capabilities(getpid());
-          for (pid_t pid : browser_testing::web_processes_with_thread())
-            web_capabilities.push_back(effective_capabilities(pid));
+          loaded = waited < 1000;
+          own = status_field(getpid(), "CapEff") + " " + status_field(getpid(), "CapAmb");
+          web_processes = browser_testing::web_processes_with_thread().size();
+          for (const auto& [pid, name] : descendants(getpid()))
+            engine_capabilities.push_back(name + " " + status_field(pid, "CapEff") + " " +
+                                          status_field(pid, "CapAmb"));
           window.MExidClick();
           return false;
         }, 20);
       },
       server.url("/page.html"));
-  EXPECT_EQ(own, "0000000000000000");
-  ASSERT_FALSE(web_capabilities.empty()) << "no web process found";
-  // Under root the sandbox keeps what it needed to build itself (it makes no
-  // user namespace for root); nothing else reaches the page's process.
-  const unsigned long long sandbox_needs = (1ull << CAP_SYS_ADMIN) | (1ull << CAP_SYS_CHROOT) |
-                                           (1ull << CAP_NET_ADMIN) | (1ull << CAP_SETUID) |
-                                           (1ull << CAP_SETGID) | (1ull << CAP_SYS_PTRACE);
-  for (const std::string& caps : web_capabilities)
-    EXPECT_EQ(std::stoull(caps, nullptr, 16) & ~sandbox_needs, 0u) << caps;
+  EXPECT_TRUE(loaded) << "the page never loaded";
+  EXPECT_EQ(own, "0000000000000000 0000000000000000");
+  EXPECT_GT(web_processes, 0u) << "no web process found";
+  ASSERT_FALSE(engine_capabilities.empty()) << "no engine process found";
+  for (const std::string& caps : engine_capabilities)
+    EXPECT_NE(caps.find(" 0000000000000000 0000000000000000"), std::string::npos) << caps;
   // The check that keeps the engine from a sandbox that cannot start agrees
   // with the engine, capabilities given up and all.
   EXPECT_TRUE(engine::check_sandbox_again());
