@@ -1,6 +1,6 @@
 #include "browser_control/duty_ui.h"
 
-#include "browser_control/dialog_hints.h"
+#include "ui/dialog_hints.h"
 
 namespace duty_ui {
 
@@ -14,20 +14,7 @@ GtkWindow* toplevel_of(WebKitWebView* view)
 
 void prepare_dialog(Gtk::Window& dialog, WebKitWebView* view)
 {
-  prepare_dialog(dialog, toplevel_of(view));
-}
-
-void prepare_dialog(Gtk::Window& dialog, GtkWindow* parent)
-{
-  dialog.set_modal(true);
-  dialog.set_skip_taskbar_hint(true);
-  dialog_hints::apply(dialog);
-  if (parent) {
-    gtk_window_set_transient_for(dialog.gobj(), parent);
-    dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-  } else {
-    dialog.set_position(Gtk::WIN_POS_CENTER);
-  }
+  dialog_hints::prepare_modal(dialog, toplevel_of(view));
 }
 
 std::string host_of(const std::string& uri)

@@ -1,9 +1,9 @@
 // Find in page, zoom, print and page source: the tools on keys and in the
 // page's context menu.
 #include "main_window/find_bar.h"
-#include "main_window/message_box.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
+#include "ui/message_box.h"
 
 #include <glib.h>
 
