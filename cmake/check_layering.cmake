@@ -7,12 +7,17 @@
 cmake_minimum_required(VERSION 3.25)
 
 # What each folder may include besides itself.
-set(allowed_app main_window about browser_control ui)
-set(allowed_main_window about browser_control ui)
+set(allowed_app main_window about browser_control ui site)
+set(allowed_main_window about browser_control ui site)
 set(allowed_about ui)
-set(allowed_browser_control ui)
+set(allowed_browser_control ui site)
 set(allowed_ui)
-set(layers app main_window about browser_control ui)
+set(allowed_site)
+set(layers app main_window about browser_control ui site)
+
+# The rules kept per site are plain C++: no toolkit header either.
+set(toolkit_free site)
+set(toolkit_headers "gtk/|gtkmm|gdk/|gdkmm|pango|atk")
 
 # The engine's headers (WebKitGTK, its JavaScript engine and its network
 # library), seen only by the adapter.
@@ -41,6 +46,10 @@ foreach(source ${sources})
     elseif(line MATCHES "#[ \t]*include[ \t]*<(${engine_headers})")
       if(NOT folder STREQUAL engine_folder)
         list(APPEND faults "${source}: engine header <${CMAKE_MATCH_1}...> outside ${engine_folder}/")
+      endif()
+    elseif(line MATCHES "#[ \t]*include[ \t]*<(${toolkit_headers})")
+      if(folder IN_LIST toolkit_free)
+        list(APPEND faults "${source}: toolkit header <${CMAKE_MATCH_1}...> in ${folder}/")
       endif()
     endif()
   endforeach()

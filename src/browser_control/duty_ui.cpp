@@ -1,5 +1,6 @@
 #include "browser_control/duty_ui.h"
 
+#include "site/site.h"
 #include "ui/dialog_hints.h"
 
 namespace duty_ui {
@@ -19,28 +20,8 @@ void prepare_dialog(Gtk::Window& dialog, WebKitWebView* view)
 
 std::string host_of(const std::string& uri)
 {
-  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
-  std::string host;
-  if (parsed && g_uri_get_host(parsed))
-    host = g_uri_get_host(parsed);
-  if (parsed)
-    g_uri_unref(parsed);
+  const std::string host = site::host_of(uri);
   return host.empty() ? uri : host;
-}
-
-std::string site_of(const std::string& uri)
-{
-  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!parsed)
-    return uri;
-  std::string site = g_uri_get_scheme(parsed);
-  site += "://";
-  if (g_uri_get_host(parsed))
-    site += g_uri_get_host(parsed);
-  if (g_uri_get_port(parsed) > 0)
-    site += ":" + std::to_string(g_uri_get_port(parsed));
-  g_uri_unref(parsed);
-  return site;
 }
 
 std::string html_escape(const std::string& text)

@@ -15,11 +15,9 @@ GtkWindow* toplevel_of(WebKitWebView* view);
 // does over a window.
 void prepare_dialog(Gtk::Window& dialog, WebKitWebView* view);
 
-// The host of `uri`, or the whole text when it has none (mailto:, data:).
+// How the control's questions name the site of `uri`: its host, or the
+// whole address when it has none (mailto:, data:).
 std::string host_of(const std::string& uri);
-
-// Scheme, host and port of `uri`: what a "site" is for remembered answers.
-std::string site_of(const std::string& uri);
 
 std::string html_escape(const std::string& text);
 

@@ -2,6 +2,7 @@
 
 #include "browser_control/duty_ui.h"
 #include "browser_control/page_duties.h"
+#include "site/rules.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -9,7 +10,6 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/messagedialog.h>
 
-#include <map>
 #include <string>
 
 namespace script_dialogs {
@@ -23,16 +23,12 @@ constexpr gint64 loop_span_us = G_USEC_PER_SEC;
 
 // Counted per site for the whole run: a page that reloads itself between
 // dialogs is still the same page.
-struct Site {
-  int shown = 0;
-  bool blocked = false;
-};
+using Site = site::DialogCounts::Count;
 
 Site& site_of(WebKitWebView* view)
 {
-  static std::map<std::string, Site> sites;
   const char* uri = webkit_web_view_get_uri(view);
-  return sites[duty_ui::site_of(uri ? uri : "")];
+  return site::for_run().dialogs.of(uri ? uri : "");
 }
 
 class PageDialog;
