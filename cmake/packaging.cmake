@@ -15,10 +15,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The engine, gtkmm and the rest of the linked libraries come from
-# dpkg-shlibdeps; the window's fonts and the SVG loader for the scalable
-# program icon (drawn by menus and docs at any size) are loaded at run time,
-# so they are named here.
+# The engine, gtkmm and the rest of the linked libraries (libpsl5, for the
+# public suffix list, among them) come from dpkg-shlibdeps; the window's
+# fonts and the SVG loader for the scalable program icon (drawn by menus and
+# docs at any size) are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, librsvg2-common")
 

@@ -1,7 +1,7 @@
 #include "about/tfoprigramme.h"
 
-#include "browser_control/dialog_hints.h"
-#include "main_window/window_frame.h"
+#include "ui/dialog_hints.h"
+#include "ui/window_frame.h"
 
 #include <gdkmm/cursor.h>
 #include <gdkmm/display.h>

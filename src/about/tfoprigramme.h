@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/geometry.h"
+#include "ui/geometry.h"
 
 #include <gtkmm/builder.h>
 #include <gtkmm/eventbox.h>

@@ -1,6 +1,6 @@
 #include "app/error_box.h"
 
-#include "main_window/message_box.h"
+#include "ui/message_box.h"
 #include "main_window/tfmain.h"
 
 #include <glibmm/exceptionhandler.h>

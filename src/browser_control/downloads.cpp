@@ -3,6 +3,7 @@
 #include "browser_control/duty_ui.h"
 #include "browser_control/engine.h"
 #include "browser_control/page_duties.h"
+#include "ui/dialog_hints.h"
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -99,7 +100,7 @@ std::optional<Destination> run_file_chooser(GtkWindow* parent, const std::string
   dialog.set_do_overwrite_confirmation(true);
   dialog.set_current_folder(folder);
   dialog.set_current_name(suggested_name);
-  duty_ui::prepare_dialog(dialog, parent);
+  dialog_hints::prepare_modal(dialog, parent);
   if (dialog.run() != Gtk::RESPONSE_ACCEPT)
     return std::nullopt;
   const std::string path = dialog.get_filename();

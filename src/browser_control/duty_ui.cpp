@@ -1,6 +1,7 @@
 #include "browser_control/duty_ui.h"
 
-#include "browser_control/dialog_hints.h"
+#include "site/site.h"
+#include "ui/dialog_hints.h"
 
 namespace duty_ui {
 
@@ -14,46 +15,13 @@ GtkWindow* toplevel_of(WebKitWebView* view)
 
 void prepare_dialog(Gtk::Window& dialog, WebKitWebView* view)
 {
-  prepare_dialog(dialog, toplevel_of(view));
-}
-
-void prepare_dialog(Gtk::Window& dialog, GtkWindow* parent)
-{
-  dialog.set_modal(true);
-  dialog.set_skip_taskbar_hint(true);
-  dialog_hints::apply(dialog);
-  if (parent) {
-    gtk_window_set_transient_for(dialog.gobj(), parent);
-    dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-  } else {
-    dialog.set_position(Gtk::WIN_POS_CENTER);
-  }
+  dialog_hints::prepare_modal(dialog, toplevel_of(view));
 }
 
 std::string host_of(const std::string& uri)
 {
-  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
-  std::string host;
-  if (parsed && g_uri_get_host(parsed))
-    host = g_uri_get_host(parsed);
-  if (parsed)
-    g_uri_unref(parsed);
+  const std::string host = site::host_of(uri);
   return host.empty() ? uri : host;
-}
-
-std::string site_of(const std::string& uri)
-{
-  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!parsed)
-    return uri;
-  std::string site = g_uri_get_scheme(parsed);
-  site += "://";
-  if (g_uri_get_host(parsed))
-    site += g_uri_get_host(parsed);
-  if (g_uri_get_port(parsed) > 0)
-    site += ":" + std::to_string(g_uri_get_port(parsed));
-  g_uri_unref(parsed);
-  return site;
 }
 
 std::string html_escape(const std::string& text)

@@ -11,16 +11,13 @@ namespace duty_ui {
 // The window that holds `view`, or nullptr while it has none.
 GtkWindow* toplevel_of(WebKitWebView* view);
 
-// Makes `dialog` modal, transient for the view's window and kept off the
-// taskbar, as every question the control asks is.
+// Makes `dialog` modal over the view's window, as dialog_hints::prepare_modal
+// does over a window.
 void prepare_dialog(Gtk::Window& dialog, WebKitWebView* view);
-void prepare_dialog(Gtk::Window& dialog, GtkWindow* parent);
 
-// The host of `uri`, or the whole text when it has none (mailto:, data:).
+// How the control's questions name the site of `uri`: its host, or the
+// whole address when it has none (mailto:, data:).
 std::string host_of(const std::string& uri);
-
-// Scheme, host and port of `uri`: what a "site" is for remembered answers.
-std::string site_of(const std::string& uri);
 
 std::string html_escape(const std::string& text);
 

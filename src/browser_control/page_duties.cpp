@@ -5,12 +5,12 @@
 #include "browser_control/error_pages.h"
 #include "browser_control/question_bar.h"
 #include "browser_control/script_dialogs.h"
+#include "site/rules.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,13 +89,6 @@ struct State {
 State& state_of(WebKitWebView* view)
 {
   return *static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
-}
-
-// Answers kept for this run: site and kind of access → allowed.
-std::map<std::pair<std::string, std::string>, bool>& permission_answers()
-{
-  static std::map<std::pair<std::string, std::string>, bool> answers;
-  return answers;
 }
 
 std::string current_uri(WebKitWebView* view)
@@ -316,6 +309,16 @@ struct Access {
   std::string question;  // completes "Сайт X ..."
 };
 
+site::Permissions::Reply reply_of(question_bar::Answer answer)
+{
+  switch (answer) {
+  case question_bar::Answer::yes: return site::Permissions::Reply::allow;
+  case question_bar::Answer::no: return site::Permissions::Reply::deny;
+  case question_bar::Answer::none: break;
+  }
+  return site::Permissions::Reply::none;
+}
+
 std::optional<Access> access_of(WebKitPermissionRequest* request)
 {
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request))
@@ -344,23 +347,24 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     return TRUE;
   }
   const std::string uri = current_uri(view);
-  const auto key = std::make_pair(duty_ui::site_of(uri), access->kind);
-  const auto known = permission_answers().find(key);
-  if (known != permission_answers().end()) {
-    if (known->second)
-      webkit_permission_request_allow(request);
-    else
-      webkit_permission_request_deny(request);
+  switch (site::for_run().permissions.decide(uri, access->kind)) {
+  case site::Permissions::Decision::allow:
+    webkit_permission_request_allow(request);
     return TRUE;
+  case site::Permissions::Decision::deny:
+    webkit_permission_request_deny(request);
+    return TRUE;
+  case site::Permissions::Decision::ask:
+    break;
   }
   std::shared_ptr<WebKitPermissionRequest> held(
       WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), g_object_unref);
   wait_for_user(view);
   question_bar::ask(view, "Сайт " + duty_ui::host_of(uri) + " " + access->question, "Разрешить",
-                    "Запретить", [held, key, view](bool allow) {
+                    "Запретить", [held, uri, kind = access->kind, view](question_bar::Answer answer) {
                       user_answered(view);
-                      permission_answers()[key] = allow;
-                      if (allow)
+                      site::for_run().permissions.take(uri, kind, reply_of(answer));
+                      if (answer == question_bar::Answer::yes)
                         webkit_permission_request_allow(held.get());
                       else
                         webkit_permission_request_deny(held.get());

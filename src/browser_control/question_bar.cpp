@@ -13,7 +13,7 @@ namespace {
 // One question; answered once, then gone.
 class Question {
 public:
-  Question(WebKitWebView* view, std::function<void(bool)> answer)
+  Question(WebKitWebView* view, std::function<void(Answer)> answer)
       : view_(view), answer_(std::move(answer))
   {
     g_object_weak_ref(G_OBJECT(view_), view_gone_cb, this);
@@ -28,12 +28,12 @@ public:
     }
   }
 
-  void give(bool yes)
+  void give(Answer answer)
   {
     if (answered_)
       return;
     answered_ = true;
-    answer_(yes);
+    answer_(answer);
     close();
     Glib::signal_idle().connect_once([this] { delete this; });
   }
@@ -47,23 +47,23 @@ private:
   {
     auto* q = static_cast<Question*>(self);
     q->view_ = nullptr;
-    q->give(false);
+    q->give(Answer::none);
   }
 
   static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
   {
     if (event == WEBKIT_LOAD_COMMITTED)
-      static_cast<Question*>(self)->give(false);
+      static_cast<Question*>(self)->give(Answer::none);
   }
 
-  std::function<void(bool)> answer_;
+  std::function<void(Answer)> answer_;
   bool answered_ = false;
 };
 
 class BarQuestion : public Question {
 public:
   BarQuestion(WebKitWebView* view, GtkBox* box, const std::string& text, const std::string& yes,
-              const std::string& no, std::function<void(bool)> answer)
+              const std::string& no, std::function<void(Answer)> answer)
       : Question(view, std::move(answer)), bar_(gtk_info_bar_new())
   {
     // The bar belongs to the box; the pointer clears itself if the box goes first.
@@ -101,7 +101,7 @@ protected:
 private:
   static void response_cb(GtkInfoBar*, gint response, gpointer self)
   {
-    static_cast<BarQuestion*>(self)->give(response == GTK_RESPONSE_ACCEPT);
+    static_cast<BarQuestion*>(self)->give(response == GTK_RESPONSE_ACCEPT ? Answer::yes : Answer::no);
   }
 
   GtkWidget* bar_;
@@ -110,7 +110,7 @@ private:
 class DialogQuestion : public Question {
 public:
   DialogQuestion(WebKitWebView* view, const std::string& text, const std::string& yes,
-                 const std::string& no, std::function<void(bool)> answer)
+                 const std::string& no, std::function<void(Answer)> answer)
       : Question(view, std::move(answer)),
         dialog_(text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true)
   {
@@ -119,7 +119,8 @@ public:
     dialog_.add_button(yes, Gtk::RESPONSE_ACCEPT);
     dialog_.set_default_response(Gtk::RESPONSE_REJECT);
     duty_ui::prepare_dialog(dialog_, view);
-    dialog_.signal_response().connect([this](int response) { give(response == Gtk::RESPONSE_ACCEPT); });
+    dialog_.signal_response().connect(
+        [this](int response) { give(response == Gtk::RESPONSE_ACCEPT ? Answer::yes : Answer::no); });
     dialog_.show();
   }
 
@@ -133,7 +134,7 @@ private:
 }  // namespace
 
 void ask(WebKitWebView* view, const std::string& text, const std::string& yes, const std::string& no,
-         std::function<void(bool)> answer)
+         std::function<void(Answer)> answer)
 {
   // Each question deletes itself once answered.
   GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view));

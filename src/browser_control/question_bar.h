@@ -9,9 +9,13 @@
 // when the view sits in a box, a dialog otherwise.
 namespace question_bar {
 
-// `answer` gets true for `yes`, false for `no`, a closed bar, or a view that
-// went on to another page or away.
+// What became of a question: the user chose `yes` or `no` (closing the bar
+// or the dialog is a no), or the view went on to another page or away before
+// the user said anything.
+enum class Answer { yes, no, none };
+
+// `answer` is called once with what became of the question.
 void ask(WebKitWebView* view, const std::string& text, const std::string& yes, const std::string& no,
-         std::function<void(bool)> answer);
+         std::function<void(Answer)> answer);
 
 }  // namespace question_bar

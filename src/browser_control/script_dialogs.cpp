@@ -2,6 +2,7 @@
 
 #include "browser_control/duty_ui.h"
 #include "browser_control/page_duties.h"
+#include "site/rules.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -9,7 +10,6 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/messagedialog.h>
 
-#include <map>
 #include <string>
 
 namespace script_dialogs {
@@ -23,10 +23,7 @@ constexpr gint64 loop_span_us = G_USEC_PER_SEC;
 
 // Counted per site for the whole run: a page that reloads itself between
 // dialogs is still the same page.
-struct Site {
-  int shown = 0;
-  bool blocked = false;
-};
+using Site = site::DialogCounts::Count;
 
 class PageDialog;
 
@@ -61,8 +58,7 @@ std::string page_address(WebKitWebView* view)
 
 Site& site_of(WebKitWebView* view)
 {
-  static std::map<std::string, Site> sites;
-  return sites[duty_ui::site_of(page_address(view))];
+  return site::for_run().dialogs.of(page_address(view));
 }
 
 // Answers a dialog without asking, as a page that may not ask anything more

@@ -1,9 +1,9 @@
 #include "main_window/tfmain.h"
 
-#include "main_window/geometry.h"
-#include "main_window/image_list.h"
 #include "main_window/tab_registry.h"
-#include "main_window/window_frame.h"
+#include "ui/geometry.h"
+#include "ui/image_list.h"
+#include "ui/window_frame.h"
 
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>

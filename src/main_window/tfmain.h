@@ -2,7 +2,7 @@
 
 #include "browser_control/browser_control.h"
 #include "main_window/address_box.h"
-#include "main_window/deferred_dialog.h"
+#include "ui/deferred_dialog.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>

@@ -1,5 +1,5 @@
 // What the tabs' browser controls report: loading progress and new windows.
-#include "main_window/message_box.h"
+#include "ui/message_box.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 

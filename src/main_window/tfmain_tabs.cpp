@@ -1,8 +1,8 @@
 // The tab set: creating tabs and the commands that act on the active one.
-#include "main_window/image_list.h"
-#include "main_window/message_box.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
+#include "ui/image_list.h"
+#include "ui/message_box.h"
 
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>

@@ -1,16 +1,13 @@
 // Find in page, zoom, print and page source: the tools on keys and in the
 // page's context menu.
 #include "main_window/find_bar.h"
-#include "main_window/message_box.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
-
-#include <glib.h>
+#include "site/rules.h"
+#include "ui/message_box.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
 #include <string>
 
 using namespace UMainBrowser;
@@ -20,28 +17,6 @@ namespace {
 constexpr double zoom_steps[] = {0.3, 0.5, 0.67, 0.8, 0.9, 1.0, 1.1, 1.2, 1.33, 1.5, 1.7, 2.0, 2.4, 3.0};
 constexpr unsigned zoom_hint_ms = 1500;
 constexpr const char* source_prefix = "view-source:";
-
-// The zoom of each site the user zoomed in this run; made on the first zoom.
-std::unique_ptr<std::map<std::string, double>> site_zoom;
-
-std::string host_of(const Glib::ustring& address)
-{
-  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri)
-    return {};
-  const char* host = g_uri_get_host(uri);
-  std::string result = host ? host : "";
-  g_uri_unref(uri);
-  return result;
-}
-
-double zoom_of_site(const std::string& host)
-{
-  if (!site_zoom)
-    return 1.0;
-  const auto known = site_zoom->find(host);
-  return known == site_zoom->end() ? 1.0 : known->second;
-}
 
 double next_step(double level, int steps)
 {
@@ -102,13 +77,11 @@ void TFMain::zoom_page(int steps)
   const int i = active_tab();
   if (i < 0)
     return;
-  const std::string host = host_of(WebBrowsers[i]->LocationURL());
+  const std::string address = WebBrowsers[i]->LocationURL();
   const double level = next_step(TabStates[i].zoom, steps);
-  if (!site_zoom)
-    site_zoom = std::make_unique<std::map<std::string, double>>();
-  (*site_zoom)[host] = level;
+  site::for_run().zoom.choose(address, level);
   for (int t = 0; t < TabsCreated; ++t)
-    if (t == i || host_of(WebBrowsers[t]->LocationURL()) == host) {
+    if (t == i || site::Zoom::same_site(WebBrowsers[t]->LocationURL(), address)) {
       TabStates[t].zoom = level;
       WebBrowsers[t]->SetZoom(level);
     }
@@ -117,10 +90,11 @@ void TFMain::zoom_page(int steps)
 
 void TFMain::follow_site_zoom(int index)
 {
+  const site::Zoom& zoom = site::for_run().zoom;
   // Until the first zoom every page has its own size.
-  if (!site_zoom)
+  if (!zoom.any())
     return;
-  const double level = zoom_of_site(host_of(WebBrowsers[index]->LocationURL()));
+  const double level = zoom.level_for(WebBrowsers[index]->LocationURL());
   if (level != TabStates[index].zoom) {
     TabStates[index].zoom = level;
     WebBrowsers[index]->SetZoom(level);

@@ -1,10 +1,10 @@
 #include "about/tfoprigramme.h"
 #include "app/shell.h"
 #include "browser_control/engine.h"
-#include "browser_control/testing.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "support/child_run.h"
+#include "support/engine_testing.h"
 #include "support/loopback_server.h"
 #include "support/ui_helpers.h"
 

@@ -1,7 +1,7 @@
 #include "browser_control/browser_control.h"
-#include "browser_control/testing.h"
 
 #include "support/control_window.h"
+#include "support/engine_testing.h"
 #include "support/loopback_server.h"
 #include "support/ui_helpers.h"
 

@@ -1,8 +1,8 @@
 #include "browser_control/downloads.h"
+#include "browser_control/duties_test_support.h"
 #include "browser_control/engine.h"
 #include "browser_control/network_duties.h"
-#include "browser_control/testing.h"
-#include "browser_control/duties_test_support.h"
+#include "support/engine_testing.h"
 
 #include <glib/gstdio.h>
 #include <gtkmm/checkbutton.h>

@@ -450,4 +450,43 @@ TEST_F(DutiesTest, APermissionIsAskedInTheTabDeniedByDefaultAndRemembered)
   EXPECT_EQ(find_named<Gtk::InfoBar>(*control, "TalviraQuestion"), nullptr) << "the answer is kept";
 }
 
+int count_bars(Gtk::Widget& root)
+{
+  int bars = root.get_name() == "TalviraQuestion" && dynamic_cast<Gtk::InfoBar*>(&root);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+    for (Gtk::Widget* child : container->get_children())
+      bars += count_bars(*child);
+  return bars;
+}
+
+TEST_F(DutiesTest, APermissionQuestionLeftUnansweredIsAskedAgainOnTheNextRequest)
+{
+  server.add_page("/ask", html_page("Спрашивает"));
+  server.add_page("/next", html_page("Дальше"));
+  const std::string request = "Notification.requestPermission().then(r => document.title = r); 1";
+  load(server.url("/ask"));
+  script(request);
+  ASSERT_TRUE(pump_until([&] { return count_bars(*control) == 1; })) << "no question";
+
+  // The user goes on without a word; the bar goes with the page.
+  load(server.url("/next"));
+  ASSERT_TRUE(pump_until([&] { return count_bars(*control) == 0; })) << "the bar stayed";
+
+  script(request);
+  ASSERT_TRUE(pump_until([&] { return count_bars(*control) > 0; }))
+      << "the unanswered question was taken for a refusal; the page got: " << control->LocationName();
+  EXPECT_EQ(control->LocationName(), "Дальше") << "nothing was answered for the user";
+  // The page's request reaches us before its script's result does.
+  script(request);
+  EXPECT_EQ(count_bars(*control), 1) << "one question at a time in a tab";
+
+  Gtk::Button* allow = find_button(*find_named<Gtk::InfoBar>(*control, "TalviraQuestion"), "Разрешить");
+  ASSERT_NE(allow, nullptr);
+  allow->clicked();
+  ASSERT_TRUE(wait_for_title("granted"));
+  script("document.title = 'снова'; " + request);
+  ASSERT_TRUE(wait_for_title("granted"));
+  EXPECT_EQ(count_bars(*control), 0) << "the answer is kept";
+}
+
 }  // namespace

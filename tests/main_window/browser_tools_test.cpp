@@ -1,7 +1,7 @@
-#include "browser_control/testing.h"
 #include "browser_control/webkit_browser_control.h"
 #include "main_window/find_bar.h"
 #include "main_window_fixture.h"
+#include "support/engine_testing.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>

@@ -2,10 +2,10 @@
 // window manager (TALVIRA_TEST_WM), on the screen sizes of the table, at the
 // screen's scale, with a dark preference.
 #include "about/tfoprigramme.h"
-#include "browser_control/testing.h"
-#include "main_window/image_list.h"
-#include "main_window/message_box.h"
 #include "main_window_fixture.h"
+#include "support/engine_testing.h"
+#include "ui/image_list.h"
+#include "ui/message_box.h"
 
 #include <gdk/gdk.h>
 #include <gdkmm/monitor.h>

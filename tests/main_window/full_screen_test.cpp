@@ -1,7 +1,7 @@
 // A page that tries to keep the screen from the user. On a program of its
 // own: a window the engine has had full screen does not go quietly, and the
 // next window's first load then fails inside the engine.
-#include "browser_control/testing.h"
+#include "support/engine_testing.h"
 #include "main_window_fixture.h"
 
 #include <gdk/gdkkeysyms.h>

@@ -1,6 +1,6 @@
 // Pages that try to take the window from the user: by rewriting what the
 // user types in the box, or by keeping it on the page being left.
-#include "browser_control/testing.h"
+#include "support/engine_testing.h"
 #include "main_window_fixture.h"
 
 #include <gdk/gdkkeysyms.h>

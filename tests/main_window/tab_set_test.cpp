@@ -1,5 +1,5 @@
-#include "main_window/image_list.h"
 #include "main_window_fixture.h"
+#include "ui/image_list.h"
 
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>

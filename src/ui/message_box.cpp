@@ -1,6 +1,6 @@
-#include "main_window/message_box.h"
+#include "ui/message_box.h"
 
-#include "browser_control/dialog_hints.h"
+#include "ui/dialog_hints.h"
 
 #include <glibmm/miscutils.h>
 #include <glibmm/main.h>

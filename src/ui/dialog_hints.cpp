@@ -1,4 +1,4 @@
-#include "browser_control/dialog_hints.h"
+#include "ui/dialog_hints.h"
 
 #include <gdkmm/window.h>
 
@@ -31,6 +31,19 @@ void apply(Gtk::Window& dialog)
       dialog.deiconify();
     return false;
   });
+}
+
+void prepare_modal(Gtk::Window& dialog, GtkWindow* parent)
+{
+  dialog.set_modal(true);
+  dialog.set_skip_taskbar_hint(true);
+  apply(dialog);
+  if (parent) {
+    gtk_window_set_transient_for(dialog.gobj(), parent);
+    dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+  } else {
+    dialog.set_position(Gtk::WIN_POS_CENTER);
+  }
 }
 
 }  // namespace dialog_hints

@@ -1,4 +1,4 @@
-#include "main_window/geometry.h"
+#include "ui/geometry.h"
 
 #include <algorithm>
 #include <cmath>

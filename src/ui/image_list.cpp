@@ -1,4 +1,4 @@
-#include "main_window/image_list.h"
+#include "ui/image_list.h"
 
 #include <gdk/gdk.h>
 

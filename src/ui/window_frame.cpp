@@ -1,4 +1,4 @@
-#include "main_window/window_frame.h"
+#include "ui/window_frame.h"
 
 #include <gdk/gdk.h>
 

@@ -1,4 +1,4 @@
-#include "browser_control/testing.h"
+#include "support/engine_testing.h"
 
 #include "browser_control/webkit_browser_control.h"
 

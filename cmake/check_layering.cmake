@@ -1,0 +1,63 @@
+# Checks the includes of src/ against its layers:
+#   cmake -DSOURCE_DIR=<folder holding the layers> -P check_layering.cmake
+# Fails naming every include that runs from a lower folder into a higher one,
+# every engine header outside the adapter's folder, and every file in a
+# folder that has no place in the table.
+
+cmake_minimum_required(VERSION 3.25)
+
+# What each folder may include besides itself.
+set(allowed_app main_window about browser_control ui site)
+set(allowed_main_window about browser_control ui site)
+set(allowed_about ui)
+set(allowed_browser_control ui site)
+set(allowed_ui)
+set(allowed_site)
+set(layers app main_window about browser_control ui site)
+
+# The rules kept per site are plain C++: no toolkit header either.
+set(toolkit_free site)
+set(toolkit_headers "gtk/|gtkmm|gdk/|gdkmm|pango|atk")
+
+# The engine's headers (WebKitGTK, its JavaScript engine and its network
+# library), seen only by the adapter.
+set(engine_folder browser_control)
+set(engine_headers "webkit2/|webkit/|JavaScriptCore/|jsc/|libsoup/")
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+
+set(faults)
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+foreach(source ${sources})
+  string(REGEX MATCH "^[^/]+" folder ${source})
+  if(NOT folder IN_LIST layers)
+    list(APPEND faults "${source}: the folder ${folder}/ has no layer")
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${includes})
+    if(line MATCHES "#[ \t]*include[ \t]*\"([^/\"]+)/")
+      set(target ${CMAKE_MATCH_1})
+      if(NOT target STREQUAL folder AND NOT target IN_LIST allowed_${folder})
+        list(APPEND faults "${source}: ${folder}/ may not include ${target}/")
+      endif()
+    elseif(line MATCHES "#[ \t]*include[ \t]*<(${engine_headers})")
+      if(NOT folder STREQUAL engine_folder)
+        list(APPEND faults "${source}: engine header <${CMAKE_MATCH_1}...> outside ${engine_folder}/")
+      endif()
+    elseif(line MATCHES "#[ \t]*include[ \t]*<(${toolkit_headers})")
+      if(folder IN_LIST toolkit_free)
+        list(APPEND faults "${source}: toolkit header <${CMAKE_MATCH_1}...> in ${folder}/")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "Includes against the layers:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} files keep to the layers")

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace site {
+
+// What the user answered to the sites' requests (location, notifications,
+// camera, microphone), for the run. Keyed by origin: the web grants a
+// permission to an origin, and an answer given to https://a.example must not
+// pass to http://a.example or to another port.
+class Permissions {
+public:
+  enum class Decision { allow, deny, ask };
+  // `none`: the question went unanswered (the page went on, the tab closed).
+  enum class Reply { allow, deny, none };
+
+  // What to do with `kind` of access asked for by the page at `uri`.
+  Decision decide(const std::string& uri, const std::string& kind) const;
+
+  // Keeps the user's reply to a question; an unanswered one is no answer,
+  // and the site is asked again next time.
+  void take(const std::string& uri, const std::string& kind, Reply reply);
+
+private:
+  // Origin and kind of access → allowed.
+  std::map<std::pair<std::string, std::string>, bool> answers_;
+};
+
+}  // namespace site

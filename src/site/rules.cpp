@@ -1,0 +1,11 @@
+#include "site/rules.h"
+
+namespace site {
+
+Rules& for_run()
+{
+  static Rules rules;
+  return rules;
+}
+
+}  // namespace site

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "site/dialog_counts.h"
+#include "site/permissions.h"
+#include "site/zoom.h"
+
+// The rules the program keeps per site, in one place: plain C++, no toolkit
+// and no engine, so each can be tried with no display.
+namespace site {
+
+// Everything kept per site for the run; nothing goes to disk.
+struct Rules {
+  Zoom zoom;
+  Permissions permissions;
+  DialogCounts dialogs;
+  // Exceptions to the program's protections go here, each an Exceptions of
+  // its own notion: content blocking by registrable domain (the user trusts
+  // the owner, subdomains included), a certificate by host (the engine
+  // accepts a certificate for a host), https-first by host (the server that
+  // cannot speak https is one host).
+};
+
+// The run's one set of rules.
+Rules& for_run();
+
+}  // namespace site

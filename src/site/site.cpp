@@ -1,0 +1,75 @@
+#include "site/site.h"
+
+#include <glib.h>
+#include <libpsl.h>
+
+#include <memory>
+
+namespace site {
+namespace {
+
+struct UriFree {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using Uri = std::unique_ptr<GUri, UriFree>;
+
+Uri parse(const std::string& uri)
+{
+  return Uri(g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr));
+}
+
+// The list as new as the system has it: the copy built into the library, or
+// the publicsuffix package's when that is newer. Loaded on first use only.
+const psl_ctx_t* suffix_list()
+{
+  struct PslFree {
+    void operator()(psl_ctx_t* list) const { psl_free(list); }
+  };
+  static const std::unique_ptr<psl_ctx_t, PslFree> list(psl_latest(nullptr));
+  return list ? list.get() : psl_builtin();
+}
+
+}  // namespace
+
+std::string host_of(const std::string& uri)
+{
+  const Uri parsed = parse(uri);
+  const char* host = parsed ? g_uri_get_host(parsed.get()) : nullptr;
+  return host ? host : "";
+}
+
+std::string origin_of(const std::string& uri)
+{
+  const Uri parsed = parse(uri);
+  if (!parsed)
+    return uri;
+  std::string origin = g_uri_get_scheme(parsed.get());
+  origin += "://";
+  if (const char* host = g_uri_get_host(parsed.get()))
+    origin += host;
+  if (g_uri_get_port(parsed.get()) > 0)
+    origin += ":" + std::to_string(g_uri_get_port(parsed.get()));
+  return origin;
+}
+
+std::string registrable_domain_of(const std::string& uri)
+{
+  const std::string host = host_of(uri);
+  if (host.empty() || g_hostname_is_ip_address(host.c_str()))
+    return host;
+  std::unique_ptr<char, decltype(&g_free)> lower(g_utf8_strdown(host.c_str(), -1), g_free);
+  const char* domain = psl_registrable_domain(suffix_list(), lower.get());
+  return domain ? domain : lower.get();
+}
+
+std::string key_of(Notion notion, const std::string& uri)
+{
+  switch (notion) {
+  case Notion::host: return host_of(uri);
+  case Notion::origin: return origin_of(uri);
+  case Notion::registrable_domain: return registrable_domain_of(uri);
+  }
+  return uri;
+}
+
+}  // namespace site
