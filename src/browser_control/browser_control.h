@@ -101,6 +101,9 @@ public:
   // mouse wheel with Ctrl.
   enum class Command { find, print, source, zoom_in, zoom_out };
   using CommandSignal = sigc::signal<void, BrowserControl& /*Sender*/, Command>;
+  // Raised with a line for the status bar about something the page shows
+  // no word of: a video that cannot play, and why.
+  using NoticeSignal = sigc::signal<void, BrowserControl& /*Sender*/, Glib::ustring /*Text*/>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
   NewWindowSignal& signal_new_window2() { return new_window2_; }
@@ -110,6 +113,7 @@ public:
   LinkHoverSignal& signal_link_hover() { return link_hover_; }
   FoundSignal& signal_found() { return found_; }
   CommandSignal& signal_command() { return command_; }
+  NoticeSignal& signal_notice() { return notice_; }
 
 protected:
   BrowserControl();
@@ -122,4 +126,5 @@ protected:
   LinkHoverSignal link_hover_;
   FoundSignal found_;
   CommandSignal command_;
+  NoticeSignal notice_;
 };

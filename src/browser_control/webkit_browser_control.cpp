@@ -5,6 +5,7 @@
 #include "browser_control/credentials.h"
 #include "browser_control/context_menu.h"
 #include "browser_control/engine.h"
+#include "browser_control/media_errors.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/popup_window.h"
@@ -27,6 +28,7 @@ WebKitBrowserControl::~WebKitBrowserControl()
   question_blocked_link_.disconnect();
   command_link_.disconnect();
   engine_failed_link_.disconnect();
+  media_failed_link_.disconnect();
   if (source_wait_) {
     g_cancellable_cancel(source_wait_);
     g_object_unref(source_wait_);
@@ -61,6 +63,8 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   network_duties::attach_to_view(view_);
   page_duties::attach_to_view(view_);
   spelling::attach_to_view(view_);
+  media_errors::attach_to_view(view_);
+  media_failed_link_ = media_errors::failed(view_).connect([this](const std::string& line) { notice_.emit(*this, line); });
   g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
   WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
   g_signal_connect(finder, "found-text", G_CALLBACK(found_cb), this);
@@ -98,6 +102,7 @@ void WebKitBrowserControl::detach_view()
   question_blocked_link_.disconnect();
   command_link_.disconnect();
   engine_failed_link_.disconnect();
+  media_failed_link_.disconnect();
   g_signal_handlers_disconnect_by_data(old, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(old), this);
   find_text_.clear();

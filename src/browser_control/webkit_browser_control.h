@@ -102,4 +102,5 @@ private:
   std::string link_;  // the link under the pointer, as last reported
   std::unique_ptr<UnavailablePage> unavailable_;  // while shown
   sigc::connection engine_failed_link_;
+  sigc::connection media_failed_link_;
 };

@@ -87,6 +87,11 @@ void TFMain::WebBrowser_QuestionBlocked(BrowserControl& Sender, BrowserControl::
   hold_notice(Sender, Question == BrowserControl::Question::download ? download_blocked_text : external_blocked_text);
 }
 
+void TFMain::WebBrowser_Notice(BrowserControl& Sender, const Glib::ustring& Text)
+{
+  hold_notice(Sender, Text);
+}
+
 void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)
 {
   // The notice stays with its tab until the user starts a load there; the

@@ -265,6 +265,15 @@ TEST_F(MainWindowTest, ABackgroundTabFinishingLeavesTheActiveTabAlone)
   EXPECT_EQ(window->status_text(), "прежний текст");
 }
 
+TEST_F(MainWindowTest, AVideoThatCannotPlayIsExplainedInItsTabsStatus)
+{
+  server.add_page("/broken.mp4", std::string(4096, 'x'), "video/mp4");
+  server.add_page("/video", html_page("Видео", "<video src=\"/broken.mp4\"></video>"));
+  load_in(0, server.url("/video"));
+  EXPECT_TRUE(pump_until([&] { return window->status_text().find(" Видео не воспроизводится") == 0; }))
+      << window->status_text();
+}
+
 // Moves the X server's pointer to (x, y) of `widget`, as a hand does.
 void move_pointer_to(Gtk::Widget& widget, int x, int y)
 {
