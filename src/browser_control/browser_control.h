@@ -74,6 +74,10 @@ public:
   // Progress >= ProgressMax, once the page's title is known.
   using ProgressSignal = sigc::signal<void, BrowserControl& /*Sender*/, int /*Progress*/,
                                       int /*ProgressMax*/>;
+  // Raised when the page changes its title once its load has ended (a mail
+  // page counting new letters), at most a few times a second however often
+  // the page changes it; LocationName() has the latest.
+  using TitleSignal = sigc::signal<void, BrowserControl& /*Sender*/>;
   // Raised when content asks for a new window. Leave both untouched for a
   // separate window of the control's own; set ppDisp (Cancel false) to show the
   // content in that control; set Cancel to drop the request.
@@ -106,6 +110,7 @@ public:
   using NoticeSignal = sigc::signal<void, BrowserControl& /*Sender*/, Glib::ustring /*Text*/>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
+  TitleSignal& signal_title_change() { return title_change_; }
   NewWindowSignal& signal_new_window2() { return new_window2_; }
   PopupBlockedSignal& signal_popup_blocked() { return popup_blocked_; }
   FullScreenSignal& signal_full_screen() { return full_screen_; }
@@ -119,6 +124,7 @@ protected:
   BrowserControl();
 
   ProgressSignal progress_change_;
+  TitleSignal title_change_;
   NewWindowSignal new_window2_;
   PopupBlockedSignal popup_blocked_;
   FullScreenSignal full_screen_;

@@ -429,6 +429,7 @@ void WebKitBrowserControl::on_load_changed(WebKitLoadEvent event)
   switch (event) {
   case WEBKIT_LOAD_STARTED:
     cancel_title_wait();
+    title_report_.cancel();
     loading_ = true;
     title_seen_ = false;
     progress_change_.emit(*this, 0, 100);
@@ -464,11 +465,16 @@ void WebKitBrowserControl::on_progress()
 void WebKitBrowserControl::on_title()
 {
   const char* title = webkit_web_view_get_title(view_);
-  if (!title || !*title)
-    return;
-  title_seen_ = true;
-  if (finish_pending_)
-    finish_load();
+  if (title && *title) {
+    title_seen_ = true;
+    if (finish_pending_) {
+      finish_load();
+      return;
+    }
+  }
+  // While loading, the load's end brings the title.
+  if (!loading_)
+    title_report_.ask();
 }
 
 void WebKitBrowserControl::on_mouse_target(WebKitHitTestResult* hit)

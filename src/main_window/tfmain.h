@@ -67,6 +67,7 @@ public:
 
   // Events of every tab's browser control.
   void WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int ProgressMax);
+  void WebBrowser_TitleChange(BrowserControl& Sender);
   void WebBrowser_NewWindow2(BrowserControl& Sender, BrowserControl::Dispatch& ppDisp,
                              bool& Cancel);
   void WebBrowser_PopupBlocked(BrowserControl& Sender);

@@ -59,6 +59,14 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
     ComboBoxAdres->show_address(state.address);
 }
 
+// The caption the load's end gave, kept current, in background tabs too.
+void TFMain::WebBrowser_TitleChange(BrowserControl& Sender)
+{
+  const int tab = tab_of(Sender);
+  if (tab >= 0)
+    set_tab_caption(tab, caption_of(Sender));
+}
+
 void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch& ppDisp, bool& Cancel)
 {
   if (!MNOpenWin->get_active())

@@ -73,6 +73,7 @@ void TFMain::make_tab()
   WebBrowsers[TabsCreated] = browser;
   page->pack_start(*browser, true, true);
   browser->signal_progress_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_ProgressChange));
+  browser->signal_title_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_TitleChange));
   browser->signal_new_window2().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_NewWindow2));
   browser->signal_popup_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_PopupBlocked));
   browser->signal_question_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_QuestionBlocked));
