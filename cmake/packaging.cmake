@@ -21,5 +21,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # docs at any size) are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, librsvg2-common")
+# What pages need beyond what the browser itself needs: the codecs most
+# video is served in, and fonts for emoji and for Chinese, Japanese and
+# Korean (WenQuanYi Micro Hei covers all three in 5 MB, where Noto CJK takes
+# 90; either will do). Recommended, not required: apt brings them with the
+# browser unless told not to, and without them the browser still works, only
+# such videos do not play (the status line says why) and such characters are
+# boxes. The engine itself recommends the same codecs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gstreamer1.0-libav, gstreamer1.0-plugins-bad, gstreamer1.0-gl, fonts-noto-color-emoji, fonts-wqy-microhei | fonts-noto-cjk")
 
 include(CPack)

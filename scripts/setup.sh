@@ -9,6 +9,11 @@ packages=(
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev-bin libpsl-dev
   libgtest-dev googletest
   librsvg2-common fonts-liberation2
+  # What pages need of the system: the codecs sites serve (H.264/AAC, and
+  # VP9/Opus in media source streams), and fonts for emoji and for Chinese,
+  # Japanese and Korean. The engine only recommends the codecs.
+  gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-gl
+  fonts-noto-color-emoji fonts-wqy-microhei
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox
   gnutls-bin
   hunspell-ru hunspell-en-us

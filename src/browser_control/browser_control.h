@@ -79,6 +79,10 @@ public:
   // Progress >= ProgressMax, once the page's title is known.
   using ProgressSignal = sigc::signal<void, BrowserControl& /*Sender*/, int /*Progress*/,
                                       int /*ProgressMax*/>;
+  // Raised when the page changes its title once its load has ended (a mail
+  // page counting new letters), at most a few times a second however often
+  // the page changes it; LocationName() has the latest.
+  using TitleSignal = sigc::signal<void, BrowserControl& /*Sender*/>;
   // Raised when content asks for a new window. Leave both untouched for a
   // separate window of the control's own; set ppDisp (Cancel false) to show the
   // content in that control; set Cancel to drop the request.
@@ -106,8 +110,12 @@ public:
   // mouse wheel with Ctrl.
   enum class Command { find, print, source, zoom_in, zoom_out };
   using CommandSignal = sigc::signal<void, BrowserControl& /*Sender*/, Command>;
+  // Raised with a line for the status bar about something the page shows
+  // no word of: a video that cannot play, and why.
+  using NoticeSignal = sigc::signal<void, BrowserControl& /*Sender*/, Glib::ustring /*Text*/>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
+  TitleSignal& signal_title_change() { return title_change_; }
   NewWindowSignal& signal_new_window2() { return new_window2_; }
   PopupBlockedSignal& signal_popup_blocked() { return popup_blocked_; }
   FullScreenSignal& signal_full_screen() { return full_screen_; }
@@ -115,11 +123,13 @@ public:
   LinkHoverSignal& signal_link_hover() { return link_hover_; }
   FoundSignal& signal_found() { return found_; }
   CommandSignal& signal_command() { return command_; }
+  NoticeSignal& signal_notice() { return notice_; }
 
 protected:
   BrowserControl();
 
   ProgressSignal progress_change_;
+  TitleSignal title_change_;
   NewWindowSignal new_window2_;
   PopupBlockedSignal popup_blocked_;
   FullScreenSignal full_screen_;
@@ -127,4 +137,5 @@ protected:
   LinkHoverSignal link_hover_;
   FoundSignal found_;
   CommandSignal command_;
+  NoticeSignal notice_;
 };

@@ -5,6 +5,7 @@
 #include "browser_control/credentials.h"
 #include "browser_control/context_menu.h"
 #include "browser_control/engine.h"
+#include "browser_control/media_errors.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/popup_window.h"
@@ -28,6 +29,7 @@ WebKitBrowserControl::~WebKitBrowserControl()
   command_link_.disconnect();
   engine_failed_link_.disconnect();
   stayed_link_.disconnect();
+  media_failed_link_.disconnect();
   if (source_wait_) {
     g_cancellable_cancel(source_wait_);
     g_object_unref(source_wait_);
@@ -62,6 +64,8 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   network_duties::attach_to_view(view_);
   page_duties::attach_to_view(view_);
   spelling::attach_to_view(view_);
+  media_errors::attach_to_view(view_);
+  media_failed_link_ = media_errors::failed(view_).connect([this](const std::string& line) { notice_.emit(*this, line); });
   g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
   WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
   g_signal_connect(finder, "found-text", G_CALLBACK(found_cb), this);
@@ -107,6 +111,7 @@ void WebKitBrowserControl::detach_view()
   command_link_.disconnect();
   engine_failed_link_.disconnect();
   stayed_link_.disconnect();
+  media_failed_link_.disconnect();
   g_signal_handlers_disconnect_by_data(old, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(old), this);
   find_text_.clear();
@@ -446,6 +451,7 @@ void WebKitBrowserControl::on_load_changed(WebKitLoadEvent event)
   case WEBKIT_LOAD_STARTED:
     stayed_from_.clear();
     cancel_title_wait();
+    title_report_.cancel();
     loading_ = true;
     title_seen_ = false;
     progress_change_.emit(*this, 0, 100);
@@ -483,11 +489,16 @@ void WebKitBrowserControl::on_progress()
 void WebKitBrowserControl::on_title()
 {
   const char* title = webkit_web_view_get_title(view_);
-  if (!title || !*title)
-    return;
-  title_seen_ = true;
-  if (finish_pending_)
-    finish_load();
+  if (title && *title) {
+    title_seen_ = true;
+    if (finish_pending_) {
+      finish_load();
+      return;
+    }
+  }
+  // While loading, the load's end brings the title.
+  if (!loading_)
+    title_report_.ask();
 }
 
 void WebKitBrowserControl::on_mouse_target(WebKitHitTestResult* hit)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser_control/browser_control.h"
+#include "browser_control/throttle.h"
 #include "browser_control/unavailable_page.h"
 
 #include <webkit2/webkit2.h>
@@ -45,6 +46,8 @@ private:
   // The load's final event waits this long for a title that comes after the
   // load-finished notice.
   static constexpr unsigned title_wait_ms = 300;
+  // A title the page keeps changing reaches the window this often at most.
+  static constexpr unsigned title_report_ms = 250;
 
   void attach_view(WebKitWebView* view);
   // Readies `view`, if any, for a command of the user's; false without one.
@@ -106,4 +109,6 @@ private:
   // The page last in the view, and the address the engine still names after
   // the user chose to stay on it rather than go there.
   std::string page_uri_, stayed_from_;
+  sigc::connection media_failed_link_;
+  Throttle title_report_{title_report_ms, [this] { title_change_.emit(*this); }};
 };

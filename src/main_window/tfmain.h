@@ -68,6 +68,7 @@ public:
 
   // Events of every tab's browser control.
   void WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int ProgressMax);
+  void WebBrowser_TitleChange(BrowserControl& Sender);
   void WebBrowser_NewWindow2(BrowserControl& Sender, BrowserControl::Dispatch& ppDisp,
                              bool& Cancel);
   void WebBrowser_PopupBlocked(BrowserControl& Sender);
@@ -76,6 +77,7 @@ public:
   // The address of the link under the pointer; empty once it leaves the link.
   void WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& Address);
   void WebBrowser_Command(BrowserControl& Sender, BrowserControl::Command Command);
+  void WebBrowser_Notice(BrowserControl& Sender, const Glib::ustring& Text);
 
   // The browser's keys, wherever the focus is in the window.
   bool FMainKeyDown(GdkEventKey* event);

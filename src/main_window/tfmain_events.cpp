@@ -71,6 +71,14 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
     ComboBoxAdres->show_address(state.address);
 }
 
+// The caption the load's end gave, kept current, in background tabs too.
+void TFMain::WebBrowser_TitleChange(BrowserControl& Sender)
+{
+  const int tab = tab_of(Sender);
+  if (tab >= 0)
+    set_tab_caption(tab, caption_of(Sender));
+}
+
 void TFMain::WebBrowser_NewWindow2(BrowserControl&, BrowserControl::Dispatch& ppDisp, bool& Cancel)
 {
   if (!MNOpenWin->get_active())
@@ -97,6 +105,11 @@ void TFMain::WebBrowser_PopupBlocked(BrowserControl& Sender)
 void TFMain::WebBrowser_QuestionBlocked(BrowserControl& Sender, BrowserControl::Question Question)
 {
   hold_notice(Sender, Question == BrowserControl::Question::download ? download_blocked_text : external_blocked_text);
+}
+
+void TFMain::WebBrowser_Notice(BrowserControl& Sender, const Glib::ustring& Text)
+{
+  hold_notice(Sender, Text);
 }
 
 void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)

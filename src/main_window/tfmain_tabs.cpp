@@ -73,12 +73,14 @@ void TFMain::make_tab()
   WebBrowsers[TabsCreated] = browser;
   page->pack_start(*browser, true, true);
   browser->signal_progress_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_ProgressChange));
+  browser->signal_title_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_TitleChange));
   browser->signal_new_window2().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_NewWindow2));
   browser->signal_popup_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_PopupBlocked));
   browser->signal_question_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_QuestionBlocked));
   browser->signal_full_screen().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_FullScreen));
   browser->signal_link_hover().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_LinkHover));
   browser->signal_command().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Command));
+  browser->signal_notice().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Notice));
   page->show_all();
 
   PageControl1->set_current_page(TabsCreated);

@@ -88,6 +88,16 @@ package)
   for need in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 libpsl5 fonts-liberation2 librsvg2-common; do
     grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
   done
+  # What pages need comes along unless recommends are declined: the codecs,
+  # an emoji font and a CJK font, each one the archive has.
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  for need in gstreamer1.0-libav gstreamer1.0-plugins-bad fonts-noto-color-emoji "fonts-wqy-microhei | fonts-noto-cjk"; do
+    grep -Fq "$need" <<<"$recommends" || fail "Recommends lacks $need: $recommends"
+  done
+  for name in $(tr ',|' '  ' <<<"$recommends"); do
+    [ -n "$(apt-cache policy "$name" | sed -n 's/^ *Candidate: //p' | grep -v '(none)')" ] \
+      || fail "the archive has no $name"
+  done
   dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's#^\./##' | LC_ALL=C sort > "$tmp/list"
   diff -u "$expected" "$tmp/list" || fail "the package's files differ from $expected"
   # apt must be able to satisfy every dependency from what the archive offers.

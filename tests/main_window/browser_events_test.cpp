@@ -1,4 +1,5 @@
 #include "main_window_fixture.h"
+#include "support/engine_testing.h"
 #include "support/fake_browser_control.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -264,6 +265,68 @@ TEST_F(MainWindowTest, ABackgroundTabFinishingLeavesTheActiveTabAlone)
   EXPECT_EQ(window->tab_caption(0), "Передняя");
   EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "набрано пользователем");
   EXPECT_EQ(window->status_text(), "прежний текст");
+}
+
+// A mail page counting new letters once it has loaded, in a background tab
+// and in the active one.
+TEST_F(MainWindowTest, ATitleThePageChangesLaterReachesItsTabActiveOrNot)
+{
+  server.hold("/count");
+  server.add_page("/mail", html_page("Входящие", "<script>fetch('/count').then(() => {"
+                                                 " document.title = '(3) Входящие — почта пользователя'; })</script>"));
+  window->MNewListClick();
+  load_in(0, server.url("/mail"));
+  load_in(1, server.url("/mail"));
+  ASSERT_TRUE(pump_until([&] { return server.held_count() == 2; })) << "the pages never asked for their count";
+  EXPECT_EQ(window->tab_caption(0), "Входящие");
+  EXPECT_EQ(window->tab_caption(1), "Входящие");
+  server.release_held();
+  for (int tab : {0, 1})
+    EXPECT_TRUE(pump_until([&] { return window->tab_caption(tab) == "(3) Входящие — почта пользоват"; }))
+        << "tab " << tab << ": " << window->tab_caption(tab);
+}
+
+// The caption's label, as the tab strip shows it.
+Gtk::Label* caption_label(TFMain& window, int tab)
+{
+  auto* box = dynamic_cast<Gtk::Box*>(window.PageControl1->get_tab_label(*window.PageControl1->get_nth_page(tab)));
+  for (Gtk::Widget* child : box ? box->get_children() : std::vector<Gtk::Widget*>{})
+    if (auto* label = dynamic_cast<Gtk::Label*>(child))
+      return label;
+  return nullptr;
+}
+
+TEST_F(MainWindowTest, APageChangingItsTitleOnEveryStepRedrawsTheTabSeldom)
+{
+  server.hold("/go");
+  // A step a task: changes within one task reach the browser as one.
+  server.add_page("/ticker", html_page("Счётчик", "<script>const steps = new MessageChannel(); let i = 0;"
+                                                  "steps.port1.onmessage = () => { document.title = 'Шаг ' + ++i;"
+                                                  " if (i < 10000) steps.port2.postMessage(0); };"
+                                                  "fetch('/go').then(() => steps.port2.postMessage(0));</script>"));
+  load_in(0, server.url("/ticker"));
+  ASSERT_TRUE(pump_until([&] { return server.held_count() == 1; }));
+  Gtk::Label* label = caption_label(*window, 0);
+  ASSERT_NE(label, nullptr);
+  int changes = 0, redraws = 0;
+  const gulong watch = g_signal_connect(browser_testing::view_of(browser(0)), "notify::title",
+                                        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer n) { ++*static_cast<int*>(n); }),
+                                        &changes);
+  label->property_label().signal_changed().connect([&] { ++redraws; });
+  server.release_held();
+  EXPECT_TRUE(pump_until([&] { return window->tab_caption(0) == "Шаг 10000"; }, 30s)) << window->tab_caption(0);
+  g_signal_handler_disconnect(browser_testing::view_of(browser(0)), watch);
+  EXPECT_GT(changes, 100) << "the engine passed on few of the changes";
+  EXPECT_LT(redraws * 10, changes) << "the tab followed every change";
+}
+
+TEST_F(MainWindowTest, AVideoThatCannotPlayIsExplainedInItsTabsStatus)
+{
+  server.add_page("/broken.mp4", std::string(4096, 'x'), "video/mp4");
+  server.add_page("/video", html_page("Видео", "<video src=\"/broken.mp4\"></video>"));
+  load_in(0, server.url("/video"));
+  EXPECT_TRUE(pump_until([&] { return window->status_text().find(" Видео не воспроизводится") == 0; }))
+      << window->status_text();
 }
 
 // Moves the X server's pointer to (x, y) of `widget`, as a hand does.
