@@ -163,9 +163,43 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
 
 // The engine refuses some ports (SMTP's, say) by quietly showing an empty
 // page in place of the one asked for; show why instead, as for any failure.
+constexpr const char* user_load_key = "talvira-user-load";
+
+bool same_address(const std::string& a, const std::string& b)
+{
+  if (a == b)
+    return true;
+  GUri* x = g_uri_parse(a.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  GUri* y = g_uri_parse(b.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  const bool same = x && y && soup_uri_equal(x, y);
+  if (x)
+    g_uri_unref(x);
+  if (y)
+    g_uri_unref(y);
+  return same;
+}
+
+// While the user's load is on its way, the page being left cannot send the
+// view elsewhere on its own (its timers still run): the user's load wins.
+// The load's own redirects and the user's click in the page still go.
+bool overrides_user_load(WebKitWebView* view, WebKitNavigationAction* action, const std::string& uri)
+{
+  auto* pending = static_cast<std::string*>(g_object_get_data(G_OBJECT(view), user_load_key));
+  return pending && !same_address(*pending, uri) && !webkit_navigation_action_is_redirect(action) &&
+         !webkit_navigation_action_is_user_gesture(action);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
 {
   const char* uri = webkit_web_view_get_uri(view);
+  // The user's load is over once it is in or has ended; the end of the load
+  // it took the place of changes nothing.
+  if (auto* pending = static_cast<std::string*>(g_object_get_data(G_OBJECT(view), user_load_key)); pending && uri) {
+    if (event == WEBKIT_LOAD_REDIRECTED)
+      *pending = uri;
+    else if ((event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) && same_address(*pending, uri))
+      g_object_set_data(G_OBJECT(view), user_load_key, nullptr);
+  }
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
     g_object_set_data_full(G_OBJECT(view), requested_key, g_strdup(uri ? uri : ""), g_free);
     return;
@@ -337,6 +371,10 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && overrides_user_load(view, action, uri)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   // A login in an address never goes to the engine: a clicked link loads
   // without it and hands it to the login request; any other use is dropped.
   if (const credentials::Split split = credentials::split(uri); split.found) {
@@ -377,8 +415,10 @@ void attach_to_context(WebKitWebContext* context)
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
 
-void expect_own_page(WebKitWebView* view, const std::string& address)
+void user_loads(WebKitWebView* view, const std::string& address)
 {
+  g_object_set_data_full(G_OBJECT(view), user_load_key, new std::string(address),
+                         [](gpointer p) { delete static_cast<std::string*>(p); });
   if (scheme_of(address) != own_scheme) {
     g_object_set_data(G_OBJECT(view), expected_own_page_key, nullptr);
     return;

@@ -12,9 +12,10 @@ void attach_to_context(WebKitWebContext* context);
 // For every view, tab or separate window.
 void attach_to_view(WebKitWebView* view);
 
-// The browser's own pages (talvira:...) open only when the browser itself
-// loads them, in the view's history, or on a reload: call this just before
-// loading `address` for the user.
-void expect_own_page(WebKitWebView* view, const std::string& address);
+// Call just before loading `address` for the user. Until it is in, the page
+// being left may not navigate the view elsewhere on its own: the user's load
+// wins. The browser's own pages (talvira:...) open only so, from the view's
+// history, or on a reload.
+void user_loads(WebKitWebView* view, const std::string& address);
 
 }  // namespace network_duties

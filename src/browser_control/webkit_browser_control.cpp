@@ -137,7 +137,7 @@ void WebKitBrowserControl::Navigate(const Glib::ustring& url)
     return;
   }
   take_over(view_);
-  network_duties::expect_own_page(view_, split.address);
+  network_duties::user_loads(view_, split.address);
   credentials::load(view_, split);
 }
 
