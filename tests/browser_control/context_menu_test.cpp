@@ -67,15 +67,34 @@ bool is_russian(const std::string& label)
   return cyrillic;
 }
 
+// As the program sets itself up: the toolkit's and the engine's texts in
+// Russian, before the engine starts; what their translations lack is ours.
+void speak_russian()
+{
+  g_setenv("LANGUAGE", "ru", TRUE);
+  std::setlocale(LC_MESSAGES, "C.UTF-8");
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+// The caption the browser's menu shows on the engine's item for `action`,
+// or null for an item without one.
+const char* russian_label(WebKitContextMenuAction action)
+{
+  static std::map<WebKitContextMenuAction, std::string> captions;
+  WebKitContextMenu* menu = webkit_context_menu_new();
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(action));
+  context_menu::translate(menu);
+  GtkAction* shown = webkit_context_menu_item_get_action(webkit_context_menu_first(menu));
+  const char* label = shown ? gtk_action_get_label(shown) : nullptr;
+  const char* kept = label ? (captions[action] = label).c_str() : nullptr;
+  g_object_unref(menu);
+  return kept;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
 class ContextMenuTest : public DutiesTest {
 protected:
-  // As the program sets itself up: the toolkit's and the engine's texts in
-  // Russian, before the engine starts; what their translations lack is ours.
-  static void SetUpTestSuite()
-  {
-    g_setenv("LANGUAGE", "ru", TRUE);
-    std::setlocale(LC_MESSAGES, "C.UTF-8");
-  }
+  static void SetUpTestSuite() { speak_russian(); }
 
   // The menu the user gets on a right click at (x, y), seen after the
   // control's own handler and not shown.
@@ -146,7 +165,85 @@ TEST_F(ContextMenuTest, EveryItemIsInRussianAndThePageHasFindPrintAndSource)
     g_object_unref(o.second);
 }
 
-TEST(ContextMenuLabels, EveryEngineActionWithACaptionOfItsOwnHasARussianOne)
+GtkWidget* find_menu_item(GtkWidget* root, const std::string& label)
+{
+  if (GTK_IS_MENU_ITEM(root)) {
+    const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(root));
+    if (text && std::string(text).find(label) != std::string::npos)
+      return root;
+  }
+  if (!GTK_IS_CONTAINER(root))
+    return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  GtkWidget* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next)
+    found = find_menu_item(GTK_WIDGET(l->data), label);
+  g_list_free(children);
+  return found;
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+TEST_F(ContextMenuTest, TheContextMenuOpensALinkInANewWindowInRussian)
+{
+  server.add_page("/links", html_page("Ссылки", "<a id='l' href='/target' style='display:block; "
+                                               "position:absolute; left:0; top:0; width:400px; "
+                                               "height:300px'>ссылка</a>"));
+  server.add_page("/target", html_page("Цель"));
+  ControlWindow second;
+  BrowserControl* other = second.control;
+  control->signal_new_window2().connect(
+      [&](BrowserControl&, BrowserControl::Dispatch& target, bool&) { target = other->automation_object(); });
+  load(server.url("/links"));
+
+  // Runs after the control's own handler: the menu as the user would see it.
+  struct Seen {
+    std::string label;
+    GtkAction* action = nullptr;
+  } seen;
+  g_signal_connect(view(), "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer data) -> gboolean {
+                     auto* s = static_cast<Seen*>(data);
+                     for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+                       auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+                       if (webkit_context_menu_item_get_stock_action(item) ==
+                           WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW) {
+                         s->action = webkit_context_menu_item_get_action(item);
+                         s->label = gtk_action_get_label(s->action);
+                       }
+                     }
+                     return FALSE;
+                   }),
+                   &seen);
+  browser_testing::click_at(view(), 100, 100, 3);
+  ASSERT_TRUE(pump_until([&] { return seen.action != nullptr; })) << "no context menu";
+  EXPECT_EQ(seen.label, "Открыть ссылку в новом окне");
+  // Choose the item in the menu on screen.
+  GtkWidget* chosen = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (w->get_visible())
+        if (auto* item = find_menu_item(GTK_WIDGET(w->gobj()), seen.label))
+          chosen = item;
+    return chosen != nullptr;
+  })) << "the menu never showed";
+  gtk_menu_item_activate(GTK_MENU_ITEM(chosen));
+  for (Gtk::Window* w : Gtk::Window::list_toplevels())
+    if (w->get_visible())
+      if (GtkWidget* menu = gtk_bin_get_child(GTK_BIN(w->gobj())); menu && GTK_IS_MENU(menu))
+        gtk_menu_popdown(GTK_MENU(menu));
+  ASSERT_TRUE(pump_until([&] { return other->LocationName() == "Цель"; }));
+  EXPECT_EQ(control->LocationURL(), server.url("/links"));
+  g_signal_handlers_disconnect_by_data(view(), &seen);
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+class ContextMenuLabels : public testing::Test {
+protected:
+  static void SetUpTestSuite() { speak_russian(); }
+};
+
+TEST_F(ContextMenuLabels, EveryEngineActionWithACaptionOfItsOwnHasARussianOne)
 {
   for (int a = WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK; a <= WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT; ++a) {
     const auto action = static_cast<WebKitContextMenuAction>(a);
@@ -155,7 +252,7 @@ TEST(ContextMenuLabels, EveryEngineActionWithACaptionOfItsOwnHasARussianOne)
                              action == WEBKIT_CONTEXT_MENU_ACTION_UNICODE;
     if (own_caption)
       continue;
-    const char* label = context_menu::russian_label(action);
+    const char* label = russian_label(action);
     ASSERT_NE(label, nullptr) << "action " << a;
     EXPECT_TRUE(is_russian(label)) << label;
   }
