@@ -1,5 +1,7 @@
 #include "browser_control/context_menu.h"
 
+#include "ui/owned.h"
+
 #include <gio/gio.h>
 
 #include <cstring>
@@ -108,15 +110,14 @@ std::string caption_of(WebKitContextMenuAction action)
 }
 
 struct Later {
-  WebKitWebView* view;  // our own reference
+  owned::Object<WebKitWebView> view;
   BrowserControl::Command command;
 };
 
 gboolean emit_chosen(gpointer data)
 {
-  std::unique_ptr<Later> later(static_cast<Later*>(data));
-  chosen(later->view).emit(later->command);
-  g_object_unref(later->view);
+  const std::unique_ptr<Later> later(static_cast<Later*>(data));
+  chosen(later->view.get()).emit(later->command);
   return G_SOURCE_REMOVE;
 }
 
@@ -125,19 +126,19 @@ void on_own_item(GSimpleAction* action, GVariant*, gpointer view)
   const auto command =
       static_cast<BrowserControl::Command>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(action), "talvira-command")));
   // Once the menu is gone: printing runs a dialog's loop.
-  g_idle_add(emit_chosen, new Later{WEBKIT_WEB_VIEW(g_object_ref(view)), command});
+  g_idle_add(emit_chosen, new Later{owned::ref(WEBKIT_WEB_VIEW(view)), command});
 }
 
 void add_own_items(WebKitWebView* view, WebKitContextMenu* menu)
 {
   webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
   for (const Own& own : own_items) {
-    GSimpleAction* action = g_simple_action_new(own.name, nullptr);
-    g_object_set_data(G_OBJECT(action), "talvira-command", GINT_TO_POINTER(static_cast<int>(own.command)));
+    const owned::Object<GSimpleAction> action(g_simple_action_new(own.name, nullptr));
+    g_object_set_data(G_OBJECT(action.get()), "talvira-command", GINT_TO_POINTER(static_cast<int>(own.command)));
     // The action dies with the menu; the view outlives any menu of its own.
-    g_signal_connect(action, "activate", G_CALLBACK(on_own_item), view);
-    webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), own.label, nullptr));
-    g_object_unref(action);
+    g_signal_connect(action.get(), "activate", G_CALLBACK(on_own_item), view);
+    webkit_context_menu_append(menu,
+                               webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), own.label, nullptr));
   }
 }
 
@@ -182,10 +183,9 @@ void translate(WebKitContextMenu* menu)
       WebKitContextMenuItem* made;
       if (submenu) {
         // The new item takes the submenu from the old one.
-        g_object_ref(submenu);
+        const owned::Object<WebKitContextMenu> held = owned::ref(submenu);
         webkit_context_menu_item_set_submenu(item, nullptr);
-        made = webkit_context_menu_item_new_with_submenu(caption.c_str(), submenu);
-        g_object_unref(submenu);
+        made = webkit_context_menu_item_new_with_submenu(caption.c_str(), held.get());
       } else {
         // The same stock action under the new caption does the engine's own work.
         made = webkit_context_menu_item_new_from_stock_action_with_label(action, caption.c_str());

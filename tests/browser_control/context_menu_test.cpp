@@ -1,11 +1,13 @@
 #include "browser_control/context_menu.h"
 #include "browser_control/duties_test_support.h"
+#include "ui/owned.h"
 
 #include <glibmm/regex.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,8 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 struct Seen {
   bool shown = false;
   std::vector<std::string> labels;  // every item's caption, submenus' included
-  std::map<std::string, GAction*> custom;  // items without a stock action, by caption
+  // Items without a stock action, by caption; held, as the actions die with the menu.
+  std::map<std::string, std::shared_ptr<GAction>> custom;
 };
 
 void collect(WebKitContextMenu* menu, Seen& seen)
@@ -42,7 +45,7 @@ void collect(WebKitContextMenu* menu, Seen& seen)
     if (action != WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS)
       seen.labels.push_back(label);
     if (action == WEBKIT_CONTEXT_MENU_ACTION_CUSTOM)
-      seen.custom[label] = webkit_context_menu_item_get_gaction(item);
+      seen.custom[label] = owned::ref(webkit_context_menu_item_get_gaction(item));
     if (WebKitContextMenu* submenu = webkit_context_menu_item_get_submenu(item))
       collect(submenu, seen);
   }
@@ -81,14 +84,12 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 const char* russian_label(WebKitContextMenuAction action)
 {
   static std::map<WebKitContextMenuAction, std::string> captions;
-  WebKitContextMenu* menu = webkit_context_menu_new();
-  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(action));
-  context_menu::translate(menu);
-  GtkAction* shown = webkit_context_menu_item_get_action(webkit_context_menu_first(menu));
+  const owned::Object<WebKitContextMenu> menu(webkit_context_menu_new());
+  webkit_context_menu_append(menu.get(), webkit_context_menu_item_new_from_stock_action(action));
+  context_menu::translate(menu.get());
+  GtkAction* shown = webkit_context_menu_item_get_action(webkit_context_menu_first(menu.get()));
   const char* label = shown ? gtk_action_get_label(shown) : nullptr;
-  const char* kept = label ? (captions[action] = label).c_str() : nullptr;
-  g_object_unref(menu);
-  return kept;
+  return label ? (captions[action] = label).c_str() : nullptr;
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
@@ -106,9 +107,6 @@ protected:
         G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer data) -> gboolean {
           auto* s = static_cast<Seen*>(data);
           collect(menu, *s);
-          // The actions die with the menu; keep the browser's own.
-          for (auto& own : s->custom)
-            g_object_ref(own.second);
           s->shown = true;
           return TRUE;
         }),
@@ -132,7 +130,7 @@ TEST_F(ContextMenuTest, EveryItemIsInRussianAndThePageHasFindPrintAndSource)
   const struct { const char* what; int x, y; bool own_items; } places[] = {
     {"link", 50, 50, true}, {"image", 50, 170, true}, {"text", 50, 290, true}, {"text field", 50, 410, false},
   };
-  std::map<std::string, GAction*> own, field;
+  std::map<std::string, std::shared_ptr<GAction>> own;
   for (const auto& place : places) {
     const Seen seen = menu_at(place.x, place.y);
     EXPECT_FALSE(seen.labels.empty()) << place.what;
@@ -140,29 +138,20 @@ TEST_F(ContextMenuTest, EveryItemIsInRussianAndThePageHasFindPrintAndSource)
       EXPECT_TRUE(is_russian(label)) << place.what << ": «" << label << "»";
     for (const char* mine : {"Найти на странице…", "Печать…", "Исходный код страницы"})
       EXPECT_EQ(seen.custom.count(mine), place.own_items ? 1u : 0u) << place.what << ": " << mine;
-    std::map<std::string, GAction*>& keep = place.own_items ? own : field;
-    if (keep.empty())
-      keep = seen.custom;
-    else
-      for (auto& o : seen.custom)
-        g_object_unref(o.second);
+    if (place.own_items && own.empty())
+      own = seen.custom;
   }
-
-  for (auto& o : field)
-    g_object_unref(o.second);
 
   // Choosing an item asks the browser for its tool.
   std::vector<BrowserControl::Command> asked;
   control->signal_command().connect([&](BrowserControl&, BrowserControl::Command c) { asked.push_back(c); });
   for (const char* mine : {"Найти на странице…", "Печать…", "Исходный код страницы"}) {
     ASSERT_EQ(own.count(mine), 1u);
-    g_action_activate(own[mine], nullptr);
+    g_action_activate(own[mine].get(), nullptr);
   }
   pump_until([&] { return asked.size() == 3; });
   EXPECT_EQ(asked, (std::vector<BrowserControl::Command>{BrowserControl::Command::find, BrowserControl::Command::print,
                                                         BrowserControl::Command::source}));
-  for (auto& o : own)
-    g_object_unref(o.second);
 }
 
 GtkWidget* find_menu_item(GtkWidget* root, const std::string& label)
