@@ -1,5 +1,7 @@
 #include "browser_control/address_display.h"
 
+#include "ui/owned.h"
+
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -26,10 +28,6 @@ std::string shown_address(const std::string& uri)
 {
   const std::string address = without_credentials(uri);
   // The engine's own rules decide which hosts and escapes are safe to decode.
-  gchar* shown = webkit_uri_for_display(address.c_str());
-  if (!shown)
-    return address;
-  std::string result(shown);
-  g_free(shown);
-  return result;
+  const owned::String shown(webkit_uri_for_display(address.c_str()));
+  return shown ? shown.get() : address;
 }

@@ -1,7 +1,7 @@
 #include "browser_control/address_interpretation.h"
 
-#include <glib.h>
 #include <glibmm/convert.h>
+#include <glibmm/uriutils.h>
 
 #include <algorithm>
 #include <array>
@@ -92,10 +92,7 @@ bool is_search(std::string_view text)
 
 std::string search_address(std::string_view words)
 {
-  gchar* escaped = g_uri_escape_string(std::string(words).c_str(), nullptr, FALSE);
-  std::string result = std::string(search_prefix) + escaped;
-  g_free(escaped);
-  return result;
+  return std::string(search_prefix) + Glib::uri_escape_string(std::string(words), {}, false);
 }
 
 }  // namespace

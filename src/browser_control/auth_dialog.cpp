@@ -1,6 +1,8 @@
 #include "browser_control/auth_dialog.h"
 
+#include "browser_control/credentials.h"
 #include "browser_control/duty_ui.h"
+#include "ui/owned.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -18,7 +20,7 @@ namespace {
 class LoginDialog : public Gtk::Dialog {
 public:
   LoginDialog(WebKitWebView* view, WebKitAuthenticationRequest* request)
-      : request_(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)))
+      : request_(owned::ref(request))
   {
     set_name("TalviraLogin");
     set_title("Вход на сайт");
@@ -50,11 +52,9 @@ public:
     password_.set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
     user_.set_activates_default(true);
     password_.set_activates_default(true);
-    if (WebKitCredential* proposed = webkit_authentication_request_get_proposed_credential(request)) {
-      if (const char* name = webkit_credential_get_username(proposed))
-        user_.set_text(name);
-      webkit_credential_free(proposed);
-    }
+    const credentials::Credential proposed(webkit_authentication_request_get_proposed_credential(request));
+    if (const char* name = proposed ? webkit_credential_get_username(proposed.get()) : nullptr)
+      user_.set_text(name);
 
     grid_.set_row_spacing(6);
     grid_.set_column_spacing(12);
@@ -74,17 +74,13 @@ public:
       area->pack_start(retry_, Gtk::PACK_SHRINK);
     area->pack_start(grid_, Gtk::PACK_SHRINK);
 
-    g_signal_connect(request_, "cancelled", G_CALLBACK(cancelled_cb), this);
+    g_signal_connect(request_.get(), "cancelled", G_CALLBACK(cancelled_cb), this);
     show_all();
     if (!user_.get_text().empty())
       password_.grab_focus();
   }
 
-  ~LoginDialog() override
-  {
-    g_signal_handlers_disconnect_by_data(request_, this);
-    g_object_unref(request_);
-  }
+  ~LoginDialog() override { g_signal_handlers_disconnect_by_data(request_.get(), this); }
 
 protected:
   void on_response(int response) override
@@ -93,13 +89,11 @@ protected:
       return;
     answered_ = true;
     if (response == Gtk::RESPONSE_OK) {
-      WebKitCredential* credential =
-          webkit_credential_new(user_.get_text().c_str(), password_.get_text().c_str(),
-                                WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
-      webkit_authentication_request_authenticate(request_, credential);
-      webkit_credential_free(credential);
+      const credentials::Credential credential(webkit_credential_new(
+          user_.get_text().c_str(), password_.get_text().c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE));
+      webkit_authentication_request_authenticate(request_.get(), credential.get());
     } else {
-      webkit_authentication_request_cancel(request_);
+      webkit_authentication_request_cancel(request_.get());
     }
     password_.set_text("");
     close_soon();
@@ -121,7 +115,7 @@ private:
     dialog->close_soon();
   }
 
-  WebKitAuthenticationRequest* request_;
+  owned::Object<WebKitAuthenticationRequest> request_;
   bool answered_ = false;
   Gtk::Label intro_, realm_, retry_, user_label_, password_label_;
   Gtk::Entry user_, password_;

@@ -5,8 +5,9 @@
 #include <sigc++/signal.h>
 #include <webkit2/webkit2.h>
 
-// The page's context menu: the engine's items in Russian, whatever its own
-// translation lacks, and the browser's own find, print and source items.
+// The page's context menu: the engine's items with the engine's own Russian
+// captions, ours where its catalogue has none, and the browser's own find,
+// print and source items.
 namespace context_menu {
 
 void attach_to_view(WebKitWebView* view);
@@ -15,8 +16,9 @@ void attach_to_view(WebKitWebView* view);
 // menu.
 sigc::signal<void, BrowserControl::Command>& chosen(WebKitWebView* view);
 
-// The Russian caption of an engine item, or null for one whose caption is
-// the page's own (a spelling suggestion) or that has none.
-const char* russian_label(WebKitContextMenuAction action);
+// Gives the engine's items of `menu` and its submenus whose captions the
+// engine's own Russian catalogue lacks a Russian caption of ours; the rest
+// keep the engine's.
+void translate(WebKitContextMenu* menu);
 
 }  // namespace context_menu

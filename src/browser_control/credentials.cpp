@@ -1,5 +1,7 @@
 #include "browser_control/credentials.h"
 
+#include "ui/owned.h"
+
 #include <memory>
 
 namespace credentials {
@@ -18,10 +20,8 @@ std::string unescaped(const char* part)
 {
   if (!part)
     return {};
-  char* plain = g_uri_unescape_string(part, nullptr);
-  std::string result = plain ? plain : part;
-  g_free(plain);
-  return result;
+  const owned::String plain(g_uri_unescape_string(part, nullptr));
+  return plain ? plain.get() : part;
 }
 
 int port_of(GUri* uri)
@@ -38,16 +38,15 @@ Split split(const std::string& address)
 {
   Split result{address, {}, {}, false};
   const auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD);
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(address.c_str(), flags, nullptr), g_uri_unref);
+  const owned::Uri uri(g_uri_parse(address.c_str(), flags, nullptr));
   if (!uri || !g_uri_get_user(uri.get()))
     return result;
   const char* scheme = g_uri_get_scheme(uri.get());
   if (g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0)
     return result;
-  char* bare = g_uri_join(G_URI_FLAGS_ENCODED, scheme, nullptr, g_uri_get_host(uri.get()), g_uri_get_port(uri.get()),
-                          g_uri_get_path(uri.get()), g_uri_get_query(uri.get()), g_uri_get_fragment(uri.get()));
-  result.address = bare;
-  g_free(bare);
+  result.address = owned::take(g_uri_join(G_URI_FLAGS_ENCODED, scheme, nullptr, g_uri_get_host(uri.get()),
+                                         g_uri_get_port(uri.get()), g_uri_get_path(uri.get()),
+                                         g_uri_get_query(uri.get()), g_uri_get_fragment(uri.get())));
   result.user = unescaped(g_uri_get_user(uri.get()));
   result.password = unescaped(g_uri_get_password(uri.get()));
   result.found = true;
@@ -57,8 +56,7 @@ Split split(const std::string& address)
 void load(WebKitWebView* view, const Split& address)
 {
   if (address.found) {
-    std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
-        g_uri_parse(address.address.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+    const owned::Uri uri(g_uri_parse(address.address.c_str(), G_URI_FLAGS_ENCODED, nullptr));
     if (uri)
       g_object_set_data_full(G_OBJECT(view), pending_key,
                              new Pending{g_uri_get_host(uri.get()), port_of(uri.get()), address.user, address.password},
@@ -76,12 +74,11 @@ bool answer(WebKitWebView* view, WebKitAuthenticationRequest* request)
       pending->host != webkit_authentication_request_get_host(request) ||
       pending->port != static_cast<int>(webkit_authentication_request_get_port(request)))
     return false;
-  WebKitCredential* credential =
-      webkit_credential_new(pending->user.c_str(), pending->password.c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+  const Credential credential(
+      webkit_credential_new(pending->user.c_str(), pending->password.c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE));
   // Used once: a wrong password is asked for in the login dialog.
   g_object_set_data(G_OBJECT(view), pending_key, nullptr);
-  webkit_authentication_request_authenticate(request, credential);
-  webkit_credential_free(credential);
+  webkit_authentication_request_authenticate(request, credential.get());
   return true;
 }
 

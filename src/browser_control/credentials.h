@@ -2,12 +2,19 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 // User names and passwords written into web addresses: they never stay in
 // an address the engine loads, shows or caches, and go to the site's login
 // request instead.
 namespace credentials {
+
+struct CredentialFree {
+  void operator()(WebKitCredential* credential) const { webkit_credential_free(credential); }
+};
+// A login of our own to hand to the engine.
+using Credential = std::unique_ptr<WebKitCredential, CredentialFree>;
 
 struct Split {
   std::string address;  // without "user:password@"

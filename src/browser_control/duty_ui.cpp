@@ -3,6 +3,8 @@
 #include "site/site.h"
 #include "ui/dialog_hints.h"
 
+#include <glibmm/markup.h>
+
 namespace duty_ui {
 
 GtkWindow* toplevel_of(WebKitWebView* view)
@@ -26,10 +28,7 @@ std::string host_of(const std::string& uri)
 
 std::string html_escape(const std::string& text)
 {
-  gchar* escaped = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
-  std::string result(escaped);
-  g_free(escaped);
-  return result;
+  return Glib::Markup::escape_text(text);
 }
 
 }  // namespace duty_ui

@@ -1,6 +1,7 @@
 #include "browser_control/error_pages.h"
 
 #include "browser_control/duty_ui.h"
+#include "ui/owned.h"
 
 #include <gio/gio.h>
 
@@ -88,13 +89,12 @@ const char* resource_of(Page page)
 
 std::string render(Page page, const Fields& fields)
 {
-  GBytes* bytes = g_resources_lookup_data(resource_of(page), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  const owned::Bytes bytes(g_resources_lookup_data(resource_of(page), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
   if (!bytes)
     throw std::runtime_error(std::string("missing resource ") + resource_of(page));
   gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string html(data, size);
-  g_bytes_unref(bytes);
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  const std::string html(data, size);
 
   std::string out;
   out.reserve(html.size());

@@ -6,6 +6,7 @@
 #include "browser_control/duty_ui.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/page_duties.h"
+#include "ui/owned.h"
 
 #include <gio/gio.h>
 #include <glibmm/main.h>
@@ -31,10 +32,7 @@ bool shown_by_engine(const std::string& scheme)
 
 std::string scheme_of(const std::string& uri)
 {
-  gchar* scheme = g_uri_parse_scheme(uri.c_str());
-  std::string result = scheme ? scheme : "";
-  g_free(scheme);
-  return result;
+  return owned::take(g_uri_parse_scheme(uri.c_str()));
 }
 
 struct ErrorText {
@@ -64,11 +62,8 @@ std::string describe_malformed_address(const std::string& uri)
     host = authority.substr(0, colon);
     port = authority.substr(colon + 1);
   }
-  gchar* unescaped = g_uri_unescape_string(host.c_str(), nullptr);
-  if (unescaped) {
-    host = unescaped;
-    g_free(unescaped);
-  }
+  if (const owned::String unescaped{g_uri_unescape_string(host.c_str(), nullptr)})
+    host = unescaped.get();
   if (host.empty())
     return "В адресе «" + uri + "» нет имени сервера.";
   if (host.find_first_of(" \t") != std::string::npos)
@@ -210,9 +205,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
   if (!requested || !(g_str_has_prefix(requested, "http://") || g_str_has_prefix(requested, "https://")))
     return;
   const std::string address = requested;
-  GError* error = g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "");
-  on_load_failed(view, WEBKIT_LOAD_COMMITTED, const_cast<gchar*>(address.c_str()), error, nullptr);
-  g_error_free(error);
+  const owned::Error error(
+      g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, ""));
+  on_load_failed(view, WEBKIT_LOAD_COMMITTED, const_cast<gchar*>(address.c_str()), error.get(), nullptr);
 }
 
 gboolean on_tls_errors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
@@ -220,7 +215,7 @@ gboolean on_tls_errors(WebKitWebView* view, gchar* uri, GTlsCertificate* certifi
 {
   const std::string address = uri ? uri : "";
   const std::string host = duty_ui::host_of(address);
-  std::shared_ptr<GTlsCertificate> held(G_TLS_CERTIFICATE(g_object_ref(certificate)), g_object_unref);
+  const std::shared_ptr<GTlsCertificate> held = owned::ref(certificate);
   error_pages::show(view, error_pages::Page::certificate_warning, address,
                     {{"host", host}, {"problem", describe_certificate(errors)}},
                     {{"proceed", [view, address, host, held] {
@@ -261,10 +256,10 @@ void ask_external(WebKitWebView* view, const std::string& uri, GAppInfo* handler
   dialog->add_button("Открыть", Gtk::RESPONSE_OK);
   dialog->set_default_response(Gtk::RESPONSE_CANCEL);
   duty_ui::prepare_dialog(*dialog, view);
-  g_object_ref(view);
-  dialog->signal_response().connect([dialog, uri, view](int response) {
-    page_duties::end_question(view);
-    g_object_unref(view);
+  // The view stays until the user has answered.
+  const std::shared_ptr<WebKitWebView> held = owned::ref(view);
+  dialog->signal_response().connect([dialog, uri, held](int response) {
+    page_duties::end_question(held.get());
     if (response == Gtk::RESPONSE_OK)
       g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
     dialog->hide();
@@ -280,36 +275,35 @@ bool hand_to_desktop(WebKitWebView* view, const std::string& uri)
   const std::string scheme = scheme_of(uri);
   if (scheme.empty() || shown_by_engine(scheme))
     return false;
-  GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+  const owned::Object<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
   // Without a program for it, the engine's failure shows the error page.
   if (!handler)
     return false;
-  ask_external(view, uri, handler);
-  g_object_unref(handler);
+  ask_external(view, uri, handler.get());
   return true;
 }
 
 // A middle-click asks for a new window the way a target=_blank link does.
 void open_in_new_window(WebKitWebView* view, WebKitNavigationAction* action)
 {
-  struct Request {
-    WebKitWebView* view;
-    WebKitNavigationAction* action;
+  struct ActionFree {
+    void operator()(WebKitNavigationAction* action) const { webkit_navigation_action_free(action); }
   };
-  auto* request = new Request{WEBKIT_WEB_VIEW(g_object_ref(view)), webkit_navigation_action_copy(action)};
+  struct Request {
+    owned::Object<WebKitWebView> view;
+    std::unique_ptr<WebKitNavigationAction, ActionFree> action;
+  };
+  auto* request = new Request{owned::ref(view), decltype(Request::action)(webkit_navigation_action_copy(action))};
   g_idle_add(
       [](gpointer data) -> gboolean {
-        auto* r = static_cast<Request*>(data);
+        const std::unique_ptr<Request> r(static_cast<Request*>(data));
         GtkWidget* created = nullptr;
-        g_signal_emit_by_name(r->view, "create", r->action, &created);
+        g_signal_emit_by_name(r->view.get(), "create", r->action.get(), &created);
         if (created) {
           auto* target = WEBKIT_WEB_VIEW(created);
-          webkit_web_view_load_request(target, webkit_navigation_action_get_request(r->action));
+          webkit_web_view_load_request(target, webkit_navigation_action_get_request(r->action.get()));
           g_signal_emit_by_name(target, "ready-to-show");
         }
-        webkit_navigation_action_free(r->action);
-        g_object_unref(r->view);
-        delete r;
         return G_SOURCE_REMOVE;
       },
       request);

@@ -8,10 +8,16 @@
 namespace site {
 namespace {
 
+// GLib's own, held as the rest of the program holds them; this folder
+// includes nothing from the others.
 struct UriFree {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
 using Uri = std::unique_ptr<GUri, UriFree>;
+struct Free {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+using String = std::unique_ptr<gchar, Free>;
 
 Uri parse(const std::string& uri)
 {
@@ -57,7 +63,7 @@ std::string registrable_domain_of(const std::string& uri)
   const std::string host = host_of(uri);
   if (host.empty() || g_hostname_is_ip_address(host.c_str()))
     return host;
-  std::unique_ptr<char, decltype(&g_free)> lower(g_utf8_strdown(host.c_str(), -1), g_free);
+  const String lower(g_utf8_strdown(host.c_str(), -1));
   const char* domain = psl_registrable_domain(suffix_list(), lower.get());
   return domain ? domain : lower.get();
 }

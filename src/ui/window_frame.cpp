@@ -1,5 +1,6 @@
 #include "ui/window_frame.h"
 
+#include "ui/owned.h"
 #include <gdk/gdk.h>
 
 #include <algorithm>
@@ -25,13 +26,13 @@ FrameExtents frame_extents(Gtk::Window& window)
   guchar* data = nullptr;
   if (gdk_property_get(gdk_window, extents_atom(), gdk_atom_intern_static_string("CARDINAL"), 0, 16, FALSE,
                        &type, &format, &length, &data)) {
+    const std::unique_ptr<guchar, owned::Free> held(data);
     // 32-bit items come as longs, as Xlib hands them out.
     if (format == 32 && length >= static_cast<gint>(4 * sizeof(long))) {
       const long* values = reinterpret_cast<const long*>(data);
       e = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
            static_cast<int>(values[3])};
     }
-    g_free(data);
   }
   return e;
 }

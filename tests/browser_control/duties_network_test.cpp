@@ -3,6 +3,7 @@
 #include "browser_control/engine.h"
 #include "browser_control/network_duties.h"
 #include "support/engine_testing.h"
+#include "ui/owned.h"
 
 #include <glib/gstdio.h>
 #include <gtkmm/checkbutton.h>
@@ -272,9 +273,8 @@ void install_tvtest_handler()
 TEST_F(DutiesTest, OnlyTheUsersClickAsksToOpenAnotherProgramAndOnlyOnce)
 {
   install_tvtest_handler();
-  GAppInfo* handler = g_app_info_get_default_for_uri_scheme("tvtest");
+  const owned::Object<GAppInfo> handler(g_app_info_get_default_for_uri_scheme("tvtest"));
   ASSERT_NE(handler, nullptr) << "the desktop names no program for tvtest:";
-  g_object_unref(handler);
 
   std::string frames;
   for (int i = 0; i < 100; ++i)
@@ -445,30 +445,28 @@ class SelfSignedServer {
 public:
   SelfSignedServer()
   {
-    char* dir = g_dir_make_tmp("talvira-tls-XXXXXX", nullptr);
-    folder_ = dir;
-    g_free(dir);
+    folder_ = owned::take(g_dir_make_tmp("talvira-tls-XXXXXX", nullptr));
     const std::string key = folder_ + "/key.pem", cert = folder_ + "/cert.pem", tmpl = folder_ + "/cert.cfg";
     std::ofstream(tmpl) << "cn = 127.0.0.1\nip_address = 127.0.0.1\nexpiration_days = 2\ntls_www_server\n"
                            "signing_key\nencryption_key\n";
     run("certtool --generate-privkey --key-type=rsa --sec-param=medium --outfile " + key);
     run("certtool --generate-self-signed --load-privkey " + key + " --template " + tmpl + " --outfile " + cert);
     GError* error = nullptr;
-    GTlsCertificate* certificate = g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error);
+    const owned::Object<GTlsCertificate> certificate(
+        g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error));
     if (!certificate)
-      throw std::runtime_error(std::string("certificate: ") + error->message);
-    server_ = soup_server_new("tls-certificate", certificate, nullptr);
-    g_object_unref(certificate);
-    if (!soup_server_listen_local(server_, 0,
+      throw std::runtime_error(std::string("certificate: ") + owned::Error(error)->message);
+    server_.reset(soup_server_new("tls-certificate", certificate.get(), nullptr));
+    if (!soup_server_listen_local(server_.get(), 0,
                                   static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
                                                                        SOUP_SERVER_LISTEN_HTTPS),
                                   &error))
-      throw std::runtime_error(std::string("listen: ") + error->message);
-    GSList* uris = soup_server_get_uris(server_);
+      throw std::runtime_error(std::string("listen: ") + owned::Error(error)->message);
+    GSList* uris = soup_server_get_uris(server_.get());
     port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     soup_server_add_handler(
-        server_, nullptr,
+        server_.get(), nullptr,
         [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer self) {
           ++static_cast<SelfSignedServer*>(self)->hits_;
           const std::string page = html_page("Защищённая страница");
@@ -480,8 +478,7 @@ public:
   }
   ~SelfSignedServer()
   {
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
+    soup_server_disconnect(server_.get());
     run("rm -rf " + folder_);
   }
   std::string url(const std::string& path) const
@@ -499,16 +496,15 @@ private:
     gchar* out = nullptr;
     gchar* err = nullptr;
     const bool ran = g_spawn_command_line_sync(command.c_str(), &out, &err, &status, &error);
-    g_free(out);
-    g_free(err);
-    g_clear_error(&error);
+    const owned::String out_held(out), err_held(err);
+    const owned::Error error_held(error);
     if (!ran ||
         !g_spawn_check_wait_status(status, nullptr))
       throw std::runtime_error("failed: " + command);
   }
 
   std::string folder_;
-  SoupServer* server_ = nullptr;
+  owned::Object<SoupServer> server_;
   int port_ = 0;
   int hits_ = 0;
 };

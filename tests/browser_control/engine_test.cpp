@@ -7,6 +7,7 @@
 #include "support/control_window.h"
 #include "support/loopback_server.h"
 #include "support/ui_helpers.h"
+#include "ui/owned.h"
 
 #include <algorithm>
 
@@ -20,9 +21,7 @@ class DriFolder {
 public:
   explicit DriFolder(const std::vector<std::string>& nodes)
   {
-    char* made = g_dir_make_tmp("talvira-dri-XXXXXX", nullptr);
-    path_ = made;
-    g_free(made);
+    path_ = owned::take(g_dir_make_tmp("talvira-dri-XXXXXX", nullptr));
     for (const auto& node : nodes)
       g_file_set_contents((path_ + "/" + node).c_str(), "", 0, nullptr);
     nodes_ = nodes;
@@ -96,9 +95,7 @@ mode_t mode_of(const std::string& path)
 
 TEST(PrivateFolders, AreMadeForTheOwnerAloneAndClosedIfLeftOpen)
 {
-  char* made = g_dir_make_tmp("talvira-private-XXXXXX", nullptr);
-  const std::string root = made;
-  g_free(made);
+  const std::string root = owned::take(g_dir_make_tmp("talvira-private-XXXXXX", nullptr));
   const std::string open = root + "/open", fresh = root + "/a/b";
   g_mkdir(open.c_str(), 0755);
   g_chmod(open.c_str(), 0755);

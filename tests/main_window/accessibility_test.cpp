@@ -1,5 +1,6 @@
 #include "main_window_fixture.h"
 #include "support/fake_browser_control.h"
+#include "ui/owned.h"
 
 #include <atk/atk.h>
 
@@ -58,10 +59,9 @@ TEST_F(Accessibility, TabsAreNamedByTheirCaptionsAndTheStatusByItsText)
   ASSERT_EQ(atk_object_get_n_accessible_children(tabs), 2);
   std::vector<std::string> names;
   for (int i = 0; i < 2; ++i) {
-    AtkObject* page = atk_object_ref_accessible_child(tabs, i);
-    names.push_back(atk_object_get_name(page) ? atk_object_get_name(page) : "");
-    EXPECT_EQ(atk_object_get_role(page), ATK_ROLE_PAGE_TAB);
-    g_object_unref(page);
+    const owned::Object<AtkObject> page(atk_object_ref_accessible_child(tabs, i));
+    names.push_back(atk_object_get_name(page.get()) ? atk_object_get_name(page.get()) : "");
+    EXPECT_EQ(atk_object_get_role(page.get()), ATK_ROLE_PAGE_TAB);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Новая вкладка", "Заголовок"}));
   EXPECT_EQ(accessible_name(*window->StatusBarMain), " Загрузка завершена!");
@@ -78,8 +78,8 @@ gboolean ask_like_a_screen_reader(GSignalInvocationHint*, guint n, const GValue*
     if (!ATK_IS_OBJECT(object))
       continue;
     atk_object_get_name(ATK_OBJECT(object));
-    if (AtkStateSet* states = atk_object_ref_state_set(ATK_OBJECT(object)))
-      g_object_unref(states);
+    // Asked for and let go, as the bridge does.
+    const owned::Object<AtkStateSet> states(atk_object_ref_state_set(ATK_OBJECT(object)));
   }
   return TRUE;
 }

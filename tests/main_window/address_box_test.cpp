@@ -1,5 +1,6 @@
 #include "main_window_fixture.h"
 #include "support/fake_browser_control.h"
+#include "ui/owned.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/entry.h>
@@ -350,8 +351,8 @@ TEST_F(MainWindowTest, APasswordTypedIntoTheAddressIsNeitherShownNorKept)
       gsize size = 0;
       if (!g_file_get_contents(path.c_str(), &text, &size, nullptr))
         continue;
+      const owned::String held(text);
       EXPECT_EQ(std::string(text, size).find(password), std::string::npos) << path;
-      g_free(text);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "main_window/find_bar.h"
 #include "main_window_fixture.h"
 #include "support/engine_testing.h"
+#include "ui/owned.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>
@@ -313,9 +314,8 @@ TEST_F(BrowserToolsTest, CtrlPPrintsThePageToAPdfFile)
   GtkPrintSettings* settings = WebKitBrowserControl::print_settings();
   gtk_print_settings_set_printer(settings, "Print to File");
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  char* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-  g_free(uri);
+  const owned::String uri(g_filename_to_uri(pdf.c_str(), nullptr, nullptr));
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
 
   // The toolkit's print dialog runs a loop of its own: press its Print once
   // the printer is chosen.
@@ -325,11 +325,10 @@ TEST_F(BrowserToolsTest, CtrlPPrintsThePageToAPdfFile)
       if (g_str_equal(G_OBJECT_TYPE_NAME(w->gobj()), "GtkPrintUnixDialog") && w->get_visible()) {
         GObject* printer = nullptr;
         g_object_get(w->gobj(), "selected-printer", &printer, nullptr);
+        const owned::Object<GObject> held(printer);
         gboolean to_file = FALSE;
-        if (printer) {
+        if (printer)
           g_object_get(printer, "is-virtual", &to_file, nullptr);
-          g_object_unref(printer);
-        }
         if (to_file) {
           ++dialogs;
           gtk_dialog_response(GTK_DIALOG(w->gobj()), GTK_RESPONSE_OK);

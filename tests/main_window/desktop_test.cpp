@@ -6,6 +6,7 @@
 #include "support/engine_testing.h"
 #include "ui/image_list.h"
 #include "ui/message_box.h"
+#include "ui/owned.h"
 
 #include <gdk/gdk.h>
 #include <gdkmm/monitor.h>
@@ -67,9 +68,9 @@ std::vector<long> property_of(Gtk::Window& window, const char* name, const char*
   std::vector<long> values;
   if (gdk_property_get(window.get_window()->gobj(), gdk_atom_intern(name, FALSE), gdk_atom_intern(type, FALSE), 0,
                        64, FALSE, &actual, &format, &length, &data)) {
+    const std::unique_ptr<guchar, owned::Free> held(data);
     if (format == 32)
       values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + length / sizeof(long));
-    g_free(data);
   }
   return values;
 }
@@ -83,13 +84,10 @@ std::set<std::string> allowed_actions(Gtk::Window& window)
   std::set<std::string> names;
   if (gdk_property_get(window.get_window()->gobj(), gdk_atom_intern("_NET_WM_ALLOWED_ACTIONS", FALSE),
                        gdk_atom_intern("ATOM", FALSE), 0, 64, FALSE, &actual, &format, &length, &data)) {
+    const std::unique_ptr<guchar, owned::Free> held(data);
     const auto* atoms = reinterpret_cast<const GdkAtom*>(data);
-    for (size_t i = 0; i < length / sizeof(GdkAtom); ++i) {
-      gchar* name = gdk_atom_name(atoms[i]);
-      names.insert(name);
-      g_free(name);
-    }
-    g_free(data);
+    for (size_t i = 0; i < length / sizeof(GdkAtom); ++i)
+      names.insert(owned::take(gdk_atom_name(atoms[i])));
   }
   return names;
 }
@@ -358,15 +356,14 @@ void add_trickling_page(LoopbackServer& server, const std::string& path, int par
     SoupMessageBody* body = soup_server_message_get_response_body(msg);
     soup_message_body_append(body, SOUP_MEMORY_COPY, head.data(), head.size());
     auto sent = std::make_shared<int>(0);
-    g_object_ref(msg);
-    Glib::signal_timeout().connect([msg, body, piece, parts, sent] {
+    // The message stays ours until its last piece is sent.
+    const std::shared_ptr<SoupServerMessage> held = owned::ref(msg);
+    Glib::signal_timeout().connect([held, body, piece, parts, sent] {
       soup_message_body_append(body, SOUP_MEMORY_COPY, piece.data(), piece.size());
       const bool last = ++*sent == parts;
       if (last)
         soup_message_body_complete(body);
-      soup_server_message_unpause(msg);
-      if (last)
-        g_object_unref(msg);
+      soup_server_message_unpause(held.get());
       return !last;
     }, 400);
   });

@@ -1,6 +1,7 @@
 #include "support/engine_testing.h"
 
 #include "browser_control/webkit_browser_control.h"
+#include "ui/owned.h"
 
 #include <glib.h>
 
@@ -59,17 +60,13 @@ std::string run_script(WebKitWebView* view, const std::string& script)
       [](GObject* source, GAsyncResult* res, gpointer data) {
         auto* w = static_cast<Wait*>(data);
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
-        if (value) {
-          char* text = jsc_value_to_string(value);
-          w->result = text ? text : "";
-          g_free(text);
-          g_object_unref(value);
-        } else {
-          w->result = std::string("<error: ") + (error ? error->message : "?") + ">";
-          if (error)
-            g_error_free(error);
-        }
+        const owned::Object<JSCValue> value(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error));
+        const owned::Error failure(error);
+        if (value)
+          w->result = owned::take(jsc_value_to_string(value.get()));
+        else
+          w->result = std::string("<error: ") + (failure ? failure->message : "?") + ">";
         w->done = true;
       },
       &wait);

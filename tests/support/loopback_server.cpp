@@ -1,30 +1,26 @@
 #include "support/loopback_server.h"
 
+#include "ui/owned.h"
+
 #include <stdexcept>
 
 LoopbackServer::LoopbackServer() : server_(soup_server_new(nullptr, nullptr))
 {
   GError* error = nullptr;
-  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-    const std::string message = error->message;
-    g_error_free(error);
-    throw std::runtime_error("loopback server: " + message);
-  }
-  GSList* uris = soup_server_get_uris(server_);
-  char* uri = g_uri_to_string(static_cast<GUri*>(uris->data));
-  base_ = uri;
-  g_free(uri);
+  if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error))
+    throw std::runtime_error(std::string("loopback server: ") + owned::Error(error)->message);
+  GSList* uris = soup_server_get_uris(server_.get());
+  base_ = owned::take(g_uri_to_string(static_cast<GUri*>(uris->data)));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   if (!base_.empty() && base_.back() == '/')
     base_.pop_back();
-  soup_server_add_handler(server_, nullptr, dispatch, this, nullptr);
+  soup_server_add_handler(server_.get(), nullptr, dispatch, this, nullptr);
 }
 
 LoopbackServer::~LoopbackServer()
 {
   release_held();
-  soup_server_disconnect(server_);
-  g_object_unref(server_);
+  soup_server_disconnect(server_.get());
 }
 
 std::string LoopbackServer::url(const std::string& path) const
@@ -70,9 +66,8 @@ void LoopbackServer::add_login_page(const std::string& path, const std::string& 
                                     const std::string& password, const std::string& title)
 {
   const std::string pair = user + ":" + password;
-  gchar* code = g_base64_encode(reinterpret_cast<const guchar*>(pair.data()), pair.size());
-  const std::string expected = std::string("Basic ") + code;
-  g_free(code);
+  const std::string expected =
+      "Basic " + owned::take(g_base64_encode(reinterpret_cast<const guchar*>(pair.data()), pair.size()));
   add_handler(path, [expected, title](SoupServerMessage* msg) {
     const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Authorization");
     if (given && expected == given) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/owned.h"
+
 #include <libsoup/soup.h>
 
 #include <functional>
@@ -39,7 +41,7 @@ public:
 private:
   static void dispatch(SoupServer*, SoupServerMessage*, const char* path, GHashTable*, gpointer self);
 
-  SoupServer* server_;
+  owned::Object<SoupServer> server_;
   std::string base_;
   std::map<std::string, Handler> handlers_;
   std::map<std::string, int> hits_;

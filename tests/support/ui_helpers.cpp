@@ -1,5 +1,7 @@
 #include "support/ui_helpers.h"
 
+#include "ui/owned.h"
+
 #include <glibmm/main.h>
 #include <glibmm/spawn.h>
 #include <gtkmm/button.h>
@@ -96,7 +98,7 @@ void send_key_event(Gtk::Window& window, GdkEventType type, guint keyval, GdkMod
     event->key.hardware_keycode = keys[0].keycode;
     event->key.group = keys[0].group;
   }
-  g_free(keys);
+  const std::unique_ptr<GdkKeymapKey, owned::Free> held(keys);
   gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_main_do_event(event);
   gdk_event_free(event);

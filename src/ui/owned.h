@@ -1,0 +1,55 @@
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+#include <string>
+
+// Holders for what GLib and the libraries built on it hand over as the
+// caller's own: a reference, a string, an error, a buffer. Each is given back
+// when its holder goes, on every way out of the code that held it.
+namespace owned {
+
+struct Unref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+// A reference of our own to a GObject.
+template <class T>
+using Object = std::unique_ptr<T, Unref>;
+
+// A new reference of our own to `object`.
+template <class T>
+Object<T> ref(T* object)
+{
+  return Object<T>(static_cast<T*>(g_object_ref(object)));
+}
+
+struct Free {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+// A string (or any memory) to give back with g_free.
+using String = std::unique_ptr<gchar, Free>;
+
+// An owned string copied into a std::string, and given back; empty for null.
+inline std::string take(gchar* text)
+{
+  const String held(text);
+  return held ? held.get() : "";
+}
+
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using Error = std::unique_ptr<GError, ErrorFree>;
+
+struct BytesUnref {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+using Bytes = std::unique_ptr<GBytes, BytesUnref>;
+
+struct UriUnref {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using Uri = std::unique_ptr<GUri, UriUnref>;
+
+}  // namespace owned
