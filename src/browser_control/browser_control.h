@@ -50,7 +50,9 @@ public:
 
   // Highlights every match of `text` in the page and selects the next one
   // (the previous one when not `forward`), wrapping; empty text clears the
-  // highlights. The result comes as signal_found().
+  // highlights. The result comes as signal_found(). Matches are counted up
+  // to most_counted_matches, and a new text waits for the page to finish
+  // with the one before, however fast texts come.
   virtual void Find(const Glib::ustring& text, bool forward, bool case_sensitive) = 0;
   virtual void StopFind() = 0;
 
@@ -104,7 +106,10 @@ public:
   // shown_address() shows it, and with an empty text once it is off the link.
   using LinkHoverSignal = sigc::signal<void, BrowserControl& /*Sender*/, Glib::ustring /*Address*/>;
   // What the find that ran last met: the selected match (1-based) and the
-  // number of matches; 0 and 0 when the text is not in the page.
+  // number of matches; 0 and 0 when the text is not in the page; a count of
+  // more_than_counted when there are more than most_counted_matches.
+  static constexpr int most_counted_matches = 1000;
+  static constexpr int more_than_counted = -1;
   using FoundSignal = sigc::signal<void, BrowserControl& /*Sender*/, int /*current*/, int /*count*/>;
   // What the user asked of the page itself: from its context menu, or the
   // mouse wheel with Ctrl.

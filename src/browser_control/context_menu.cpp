@@ -1,5 +1,6 @@
 #include "browser_control/context_menu.h"
 
+#include "browser_control/page_menu.h"
 #include "ui/owned.h"
 
 #include <gio/gio.h>
@@ -146,8 +147,10 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
 {
   translate(menu);
   // A text field's menu is about the field.
-  if (!webkit_hit_test_result_context_is_editable(hit))
+  if (!webkit_hit_test_result_context_is_editable(hit)) {
     add_own_items(view, menu);
+    page_menu::add_items(view, menu);
+  }
   return FALSE;
 }
 

@@ -105,9 +105,25 @@ WebKitWebContext* make_context()
   return context;
 }
 
+// A page that names no encoding is read as its bytes suggest, by the
+// engine's own detector (off unless asked for), and as windows-1251 where
+// they suggest nothing, as old Russian sites were written.
+void detect_unnamed_encodings(WebKitSettings* s)
+{
+  webkit_settings_set_default_charset(s, "windows-1251");
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::strcmp(webkit_feature_get_identifier(feature), "UsesEncodingDetector") == 0)
+      webkit_settings_set_feature_enabled(s, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 WebKitSettings* make_settings()
 {
   WebKitSettings* s = webkit_settings_new();
+  detect_unnamed_encodings(s);
   if (!use_accelerated_compositing(probe_graphics()))
     webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return s;

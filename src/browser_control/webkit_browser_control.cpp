@@ -69,7 +69,6 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
   WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
   g_signal_connect(finder, "found-text", G_CALLBACK(found_cb), this);
-  g_signal_connect(finder, "counted-matches", G_CALLBACK(counted_cb), this);
   g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(not_found_cb), this);
   command_link_ = context_menu::chosen(view_).connect([this](Command c) { command_.emit(*this, c); });
   if (zoom_ != 1.0)
@@ -117,6 +116,7 @@ void WebKitBrowserControl::detach_view()
   find_text_.clear();
   page_uri_.clear();
   stayed_from_.clear();
+  finding_ = find_waiting_ = false;
   gtk_container_remove(GTK_CONTAINER(gobj()), GTK_WIDGET(old));
   // The old view may be the one whose signal is running right now; let it
   // finish before the last reference goes.
@@ -213,8 +213,11 @@ void WebKitBrowserControl::Find(const Glib::ustring& text, bool forward, bool ca
     StopFind();
     return;
   }
-  if (text.raw() == find_text_ && case_sensitive == find_case_sensitive_ && find_count_ > 0) {
-    find_current_ = forward ? find_current_ % find_count_ + 1 : (find_current_ + find_count_ - 2) % find_count_ + 1;
+  if (text.raw() == find_text_ && case_sensitive == find_case_sensitive_ && find_count_ != 0 && !finding_) {
+    if (find_count_ > 0)
+      find_current_ = forward ? find_current_ % find_count_ + 1 : (find_current_ + find_count_ - 2) % find_count_ + 1;
+    else
+      find_current_ = std::max(1, find_current_ + (forward ? 1 : -1));
     if (forward)
       webkit_find_controller_search_next(finder);
     else
@@ -226,47 +229,57 @@ void WebKitBrowserControl::Find(const Glib::ustring& text, bool forward, bool ca
   find_backward_start_ = !forward;
   find_current_ = 0;
   find_count_ = 0;
+  if (finding_) {
+    find_waiting_ = true;
+    return;
+  }
+  start_find();
+}
+
+void WebKitBrowserControl::start_find()
+{
   guint options = WEBKIT_FIND_OPTIONS_WRAP_AROUND;
-  if (!case_sensitive)
+  if (!find_case_sensitive_)
     options |= WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE;
-  if (!forward)
+  if (find_backward_start_)
     options |= WEBKIT_FIND_OPTIONS_BACKWARDS;
-  constexpr guint most_matches = 1000;
-  webkit_find_controller_count_matches(finder, find_text_.c_str(), options, most_matches);
-  webkit_find_controller_search(finder, find_text_.c_str(), options, most_matches);
+  finding_ = true;
+  find_waiting_ = false;
+  // One search both counts and highlights: on a page of megabytes each
+  // pass over it takes the page a good part of a second.
+  webkit_find_controller_search(webkit_web_view_get_find_controller(view_), find_text_.c_str(), options,
+                                most_counted_matches);
+}
+
+bool WebKitBrowserControl::find_done()
+{
+  finding_ = false;
+  if (!find_waiting_)
+    return !find_text_.empty();
+  start_find();
+  return false;
 }
 
 void WebKitBrowserControl::StopFind()
 {
   find_text_.clear();
   find_current_ = find_count_ = 0;
+  find_waiting_ = false;
   if (view_)
     webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_));
 }
 
-void WebKitBrowserControl::on_found(int count)
+void WebKitBrowserControl::on_found(guint count)
 {
-  if (find_text_.empty())
+  if (!find_done())
     return;
-  // After the first search the engine counts only the match it went to;
-  // the count comes from count_matches.
+  // The first search counts the matches; the ones after it count only the
+  // match they went to.
   if (find_current_ == 0) {
-    if (find_count_ == 0)
-      find_count_ = count;
-    find_current_ = find_backward_start_ ? find_count_ : 1;
+    find_count_ = count > guint(most_counted_matches) ? more_than_counted : static_cast<int>(count);
+    find_current_ = find_backward_start_ && find_count_ > 0 ? find_count_ : 1;
   }
   found_.emit(*this, find_current_, find_count_);
-}
-
-void WebKitBrowserControl::on_counted(int count)
-{
-  if (find_text_.empty())
-    return;
-  find_count_ = count;
-  if (find_current_ == 0)
-    return;
-  find_current_ = std::clamp(find_current_, 1, std::max(count, 1));
-  found_.emit(*this, count > 0 ? find_current_ : 0, count);
 }
 
 void WebKitBrowserControl::SetZoom(double level)
@@ -600,18 +613,13 @@ GtkWidget* WebKitBrowserControl::create_cb(WebKitWebView* requester, WebKitNavig
 
 void WebKitBrowserControl::found_cb(WebKitFindController*, guint count, gpointer self)
 {
-  static_cast<WebKitBrowserControl*>(self)->on_found(static_cast<int>(count));
-}
-
-void WebKitBrowserControl::counted_cb(WebKitFindController*, guint count, gpointer self)
-{
-  static_cast<WebKitBrowserControl*>(self)->on_counted(static_cast<int>(count));
+  static_cast<WebKitBrowserControl*>(self)->on_found(count);
 }
 
 void WebKitBrowserControl::not_found_cb(WebKitFindController*, gpointer self)
 {
   auto* control = static_cast<WebKitBrowserControl*>(self);
-  if (control->find_text_.empty())
+  if (!control->find_done())
     return;
   control->find_current_ = control->find_count_ = 0;
   control->found_.emit(*control, 0, 0);

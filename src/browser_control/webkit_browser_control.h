@@ -61,8 +61,12 @@ private:
   // `requester`, which then loads the requested window's content.
   WebKitWebView* adopt_new_window(WebKitWebView* requester);
 
-  void on_found(int count);
-  void on_counted(int count);
+  // Hands the find text to the page, unless it is still busy with the one
+  // before: then the newest text goes once that one is done.
+  void start_find();
+  // A find the page is done with; true when it was for the newest text.
+  bool find_done();
+  void on_found(guint count);
   void on_source_data(const std::string& address, const guchar* data, gsize length);
   // Shows the source page again when the view shows it; false otherwise.
   bool show_source_again();
@@ -84,7 +88,6 @@ private:
   static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static gboolean title_wait_cb(gpointer);
   static void found_cb(WebKitFindController*, guint, gpointer);
-  static void counted_cb(WebKitFindController*, guint, gpointer);
   static void not_found_cb(WebKitFindController*, gpointer);
   static gboolean scroll_cb(WebKitWebView*, GdkEventScroll*, gpointer);
 
@@ -96,6 +99,8 @@ private:
   bool find_backward_start_ = false;
   int find_current_ = 0;
   int find_count_ = 0;
+  bool finding_ = false;       // the page has a find text it has not answered yet
+  bool find_waiting_ = false;  // a newer text waits for that answer
   double zoom_ = 1.0;
   std::string source_html_, source_uri_;  // the source page last shown here
   GCancellable* source_wait_ = nullptr;  // our own reference, while a page's source is read

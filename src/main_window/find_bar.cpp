@@ -1,6 +1,7 @@
 #include "main_window/find_bar.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 
 FindBar::FindBar(BrowserControl& browser)
   : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4),
@@ -27,7 +28,7 @@ FindBar::FindBar(BrowserControl& browser)
   pack_start(count_, false, false);
   pack_end(close_, false, false);
 
-  entry_.signal_changed().connect([this] { search(true); });
+  entry_.signal_changed().connect(sigc::mem_fun(*this, &FindBar::on_typed));
   entry_.signal_key_press_event().connect(sigc::mem_fun(*this, &FindBar::on_key), false);
   previous_.signal_clicked().connect([this] { search(false); });
   next_.signal_clicked().connect([this] { search(true); });
@@ -46,6 +47,7 @@ void FindBar::open()
 
 void FindBar::close()
 {
+  typing_.disconnect();
   hide();
   count_.set_text("");
   browser_.StopFind();
@@ -64,8 +66,22 @@ void FindBar::find_again(bool forward)
   search(forward);
 }
 
+void FindBar::on_typed()
+{
+  typing_.disconnect();
+  if (entry_.get_text().empty()) {
+    search(true);
+    return;
+  }
+  typing_ = Glib::signal_timeout().connect([this] {
+    search(true);
+    return false;
+  }, typing_pause_ms);
+}
+
 void FindBar::search(bool forward)
 {
+  typing_.disconnect();
   if (entry_.get_text().empty()) {
     count_.set_text("");
     browser_.StopFind();
@@ -78,7 +94,10 @@ void FindBar::on_found(BrowserControl&, int current, int count)
 {
   if (!get_visible())
     return;
-  count_.set_text(count > 0 ? Glib::ustring::compose("%1 из %2", current, count) : Glib::ustring("Не найдено"));
+  if (count == BrowserControl::more_than_counted)
+    count_.set_text(Glib::ustring::compose("%1 из более чем %2", current, BrowserControl::most_counted_matches));
+  else
+    count_.set_text(count > 0 ? Glib::ustring::compose("%1 из %2", current, count) : Glib::ustring("Не найдено"));
 }
 
 bool FindBar::on_key(GdkEventKey* event)

@@ -13,6 +13,7 @@
 class FindBar : public Gtk::Box {
 public:
   explicit FindBar(BrowserControl& browser);
+  ~FindBar() override { typing_.disconnect(); }
 
   // Shows the bar with its text selected, ready for typing.
   void open();
@@ -30,10 +31,16 @@ public:
   Gtk::Label count_;
   Gtk::Button close_;
 
+  // How long typing pauses before the page is searched: a big page takes a
+  // while over each text, and the texts typed on the way are not wanted.
+  static constexpr unsigned typing_pause_ms = 250;
+
 private:
   void search(bool forward);
+  void on_typed();
   void on_found(BrowserControl&, int current, int count);
   bool on_key(GdkEventKey* event);
 
   BrowserControl& browser_;
+  sigc::connection typing_;
 };

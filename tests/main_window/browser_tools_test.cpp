@@ -247,6 +247,59 @@ TEST_F(BrowserToolsTest, TheFindBarCountsWrapsHonoursCaseAndBelongsToItsTab)
   EXPECT_EQ(bar->count_text(), "");
 }
 
+// A manual of about 2 MB: a few common words all over it, and `word` in 78
+// of its paragraphs.
+std::string big_manual(const std::string& word)
+{
+  const char* words[] = {"пакет", "система", "сеть", "файл", "ядро", "пользователь", "команда", "раздел", "пример", "архив"};
+  std::string body;
+  for (int paragraph = 0; body.size() < 2'000'000; ++paragraph) {
+    body += paragraph % 50 ? "<p>" : "<h2>Раздел " + std::to_string(paragraph) + "</h2><p>";
+    for (int w = 0; w < 60; ++w)
+      body += std::string(words[(paragraph * 7 + w * 3) % 10]) + " ";
+    if (paragraph % 30 == 0 && paragraph / 30 < 78)
+      body += word;
+    body += "</p>\n";
+  }
+  return html_page("Справочник", body);
+}
+
+TEST_F(BrowserToolsTest, FindOnABigPageKeepsUpWithTheTypingAndCountsWithABound)
+{
+  const Glib::ustring word = "переподключение";
+  server.add_page("/manual", big_manual(word));
+  load_in(0, server.url("/manual"));
+  bool unresponsive = false;
+  g_signal_connect(view(0), "notify::is-web-process-responsive",
+                   G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer flag) {
+                     if (!webkit_web_view_get_is_web_process_responsive(v))
+                       *static_cast<bool*>(flag) = true;
+                   }),
+                   &unresponsive);
+  focus_page();
+  press(GDK_KEY_f, ctrl);
+  FindBar* bar = window->find_bar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<Glib::ustring> counts;
+  sigc::connection shown = bar->count_.property_label().signal_changed().connect([&] {
+    if (!bar->count_text().empty())
+      counts.push_back(bar->count_text());
+  });
+  type_text(*window, word);
+  EXPECT_EQ(bar->text(), word) << "a typed letter was lost";
+  EXPECT_TRUE(pump_until([&] { return bar->count_text() == "1 из 78"; }, 30s)) << bar->count_text();
+  shown.disconnect();
+  EXPECT_EQ(counts, std::vector<Glib::ustring>{"1 из 78"}) << "counts of what was typed on the way, the first of "
+                                                           << counts.size() << ": " << counts.front();
+  EXPECT_FALSE(unresponsive) << "the page stopped answering";
+
+  bar->entry_.set_text("а");
+  EXPECT_TRUE(pump_until([&] { return bar->count_text() == "1 из более чем 1000"; }, 30s)) << bar->count_text();
+  press(GDK_KEY_Return);
+  EXPECT_TRUE(pump_until([&] { return bar->count_text() == "2 из более чем 1000"; })) << bar->count_text();
+  g_signal_handlers_disconnect_by_data(view(0), &unresponsive);
+}
+
 // --- zoom
 
 TEST_F(BrowserToolsTest, ZoomIsKeptPerSiteForEveryTabShowingIt)

@@ -1,0 +1,127 @@
+#include "browser_control/page_menu.h"
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace page_menu {
+namespace {
+
+struct Encoding {
+  const char* charset;  // null: as the page says, or as its bytes suggest
+  const char* label;
+};
+
+constexpr Encoding encodings[] = {
+  {nullptr, "Автоматически"},
+  {"UTF-8", "Юникод (UTF-8)"},
+  {"windows-1251", "Кириллица (CP1251)"},
+  {"KOI8-R", "Кириллица (KOI8-R)"},
+  {"KOI8-U", "Кириллица (KOI8-U)"},
+  {"IBM866", "Кириллица (CP866, DOS)"},
+  {"ISO-8859-5", "Кириллица (ISO-8859-5)"},
+};
+
+constexpr const char* site_key = "talvira-encoding-site";
+
+std::string host_of(const char* uri)
+{
+  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+  const std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  if (parsed)
+    g_uri_unref(parsed);
+  return host;
+}
+
+// The engine keeps a chosen encoding for every later page of the view; it
+// holds while the tab stays on the site it was chosen for. A form's answer
+// is not read again: that would send the form again.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer posted)
+{
+  const auto* site = static_cast<const std::string*>(g_object_get_data(G_OBJECT(view), site_key));
+  if (event != WEBKIT_LOAD_COMMITTED || !site || *static_cast<bool*>(posted) ||
+      host_of(webkit_web_view_get_uri(view)) == *site)
+    return;
+  g_object_set_data(G_OBJECT(view), site_key, nullptr);
+  webkit_web_view_set_custom_charset(view, nullptr);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer posted)
+{
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    *static_cast<bool*>(posted) =
+        g_strcmp0(webkit_uri_request_get_http_method(webkit_navigation_action_get_request(action)), "POST") == 0;
+  }
+  return FALSE;
+}
+
+void choose(WebKitWebView* view, const char* charset)
+{
+  if (!g_object_get_data(G_OBJECT(view), "talvira-encoding-posted")) {
+    // Whether the page on its way is a form's answer.
+    auto* posted = new bool(false);
+    g_object_set_data_full(G_OBJECT(view), "talvira-encoding-posted", posted,
+                           [](gpointer p) { delete static_cast<bool*>(p); });
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), posted);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), posted);
+  }
+  g_object_set_data_full(G_OBJECT(view), site_key,
+                         charset ? new std::string(host_of(webkit_web_view_get_uri(view))) : nullptr,
+                         [](gpointer p) { delete static_cast<std::string*>(p); });
+  webkit_web_view_set_custom_charset(view, charset);
+}
+
+struct Choice {
+  WebKitWebView* view;  // our own reference
+  const char* charset;
+};
+
+// The page is read again in the chosen encoding, once the menu is gone.
+void on_encoding(GSimpleAction* action, GVariant*, gpointer view)
+{
+  const auto* encoding = static_cast<const Encoding*>(g_object_get_data(G_OBJECT(action), "talvira-encoding"));
+  g_idle_add([](gpointer data) -> gboolean {
+    auto* choice = static_cast<Choice*>(data);
+    choose(choice->view, choice->charset);
+    g_object_unref(choice->view);
+    delete choice;
+    return G_SOURCE_REMOVE;
+  }, new Choice{WEBKIT_WEB_VIEW(g_object_ref(view)), encoding->charset});
+}
+
+// What the page is read in now, by the user's choice or automatically.
+bool chosen_now(WebKitWebView* view, const Encoding& encoding)
+{
+  const char* custom = webkit_web_view_get_custom_charset(view);
+  if (!custom || !*custom)
+    return !encoding.charset;
+  return encoding.charset && g_ascii_strcasecmp(custom, encoding.charset) == 0;
+}
+
+WebKitContextMenu* encoding_menu(WebKitWebView* view)
+{
+  WebKitContextMenu* menu = webkit_context_menu_new();
+  for (const Encoding& encoding : encodings) {
+    const std::string name = std::string("talvira-encoding-") + (encoding.charset ? encoding.charset : "auto");
+    GSimpleAction* action =
+        g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(chosen_now(view, encoding)));
+    g_object_set_data(G_OBJECT(action), "talvira-encoding", const_cast<Encoding*>(&encoding));
+    // The action dies with the menu; the view outlives any menu of its own.
+    g_signal_connect(action, "activate", G_CALLBACK(on_encoding), view);
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), encoding.label, nullptr));
+    g_object_unref(action);
+  }
+  return menu;
+}
+
+}  // namespace
+
+void add_items(WebKitWebView* view, WebKitContextMenu* menu)
+{
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_with_submenu("Кодировка", encoding_menu(view)));
+}
+
+}  // namespace page_menu

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+// Items of the page's context menu beside the engine's and the tools':
+// the page's encoding, chosen by hand.
+namespace page_menu {
+
+// Adds them at the end of `menu`, the menu of a page (not of a text field).
+void add_items(WebKitWebView* view, WebKitContextMenu* menu);
+
+}  // namespace page_menu
