@@ -26,6 +26,9 @@ public:
   // What may be shown of typed text: an address's user name and password
   // are taken out (Navigate hands them to the site's login instead).
   static Glib::ustring without_credentials(const Glib::ustring& text);
+  // How an address the control reports is shown to the user; see
+  // shown_address().
+  static Glib::ustring as_shown(const Glib::ustring& address);
 
   // Starts the engine ahead of the first control, so that its helper
   // processes come up while the window is still being built.
@@ -101,6 +104,9 @@ public:
   // mouse wheel with Ctrl.
   enum class Command { find, print, source, zoom_in, zoom_out };
   using CommandSignal = sigc::signal<void, BrowserControl& /*Sender*/, Command>;
+  // Raised when a typed address loads over plain http because its site
+  // does not answer over https.
+  using OverHttpSignal = sigc::signal<void, BrowserControl& /*Sender*/>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
   NewWindowSignal& signal_new_window2() { return new_window2_; }
@@ -110,6 +116,7 @@ public:
   LinkHoverSignal& signal_link_hover() { return link_hover_; }
   FoundSignal& signal_found() { return found_; }
   CommandSignal& signal_command() { return command_; }
+  OverHttpSignal& signal_over_http() { return over_http_; }
 
 protected:
   BrowserControl();
@@ -122,4 +129,5 @@ protected:
   LinkHoverSignal link_hover_;
   FoundSignal found_;
   CommandSignal command_;
+  OverHttpSignal over_http_;
 };

@@ -5,6 +5,7 @@
 #include "browser_control/credentials.h"
 #include "browser_control/context_menu.h"
 #include "browser_control/engine.h"
+#include "browser_control/https_attempt.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/popup_window.h"
@@ -27,6 +28,7 @@ WebKitBrowserControl::~WebKitBrowserControl()
   question_blocked_link_.disconnect();
   command_link_.disconnect();
   engine_failed_link_.disconnect();
+  over_http_link_.disconnect();
   if (source_wait_) {
     g_cancellable_cancel(source_wait_);
     g_object_unref(source_wait_);
@@ -71,6 +73,7 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
     webkit_web_view_set_zoom_level(view_, zoom_);
   popup_blocked_link_ = page_duties::popup_blocked(view_).connect([this] { popup_blocked_.emit(*this); });
   full_screen_link_ = page_duties::fullscreen_changed(view_).connect([this](bool on) { full_screen_.emit(*this, on); });
+  over_http_link_ = https_attempt::loads_over_http(view_).connect([this] { over_http_.emit(*this); });
   engine_failed_link_ = page_duties::web_process_cannot_start(view_).connect([this] {
     show_unavailable(LocationURL().raw());
   });
@@ -98,6 +101,7 @@ void WebKitBrowserControl::detach_view()
   question_blocked_link_.disconnect();
   command_link_.disconnect();
   engine_failed_link_.disconnect();
+  over_http_link_.disconnect();
   g_signal_handlers_disconnect_by_data(old, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(old), this);
   find_text_.clear();
@@ -112,16 +116,15 @@ void WebKitBrowserControl::detach_view()
 
 void WebKitBrowserControl::Navigate(const Glib::ustring& url)
 {
-  const auto address = interpret_address(url.raw());
-  if (!address)
+  const auto typed = interpret_address(url.raw());
+  if (!typed)
     return;
-  const credentials::Split split = credentials::split(*address);
   if (!view()) {
-    show_unavailable(split.address);
+    show_unavailable(credentials::split(typed->address).address);
     return;
   }
   take_over(view_);
-  credentials::load(view_, split);
+  https_attempt::load(view_, *typed);
 }
 
 void WebKitBrowserControl::show_unavailable(const std::string& address)

@@ -101,5 +101,5 @@ private:
   guint title_wait_source_ = 0;
   std::string link_;  // the link under the pointer, as last reported
   std::unique_ptr<UnavailablePage> unavailable_;  // while shown
-  sigc::connection engine_failed_link_;
+  sigc::connection engine_failed_link_, over_http_link_;
 };

@@ -75,6 +75,7 @@ public:
   // The address of the link under the pointer; empty once it leaves the link.
   void WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& Address);
   void WebBrowser_Command(BrowserControl& Sender, BrowserControl::Command Command);
+  void WebBrowser_OverHttp(BrowserControl& Sender);
 
   // The browser's keys, wherever the focus is in the window.
   bool FMainKeyDown(GdkEventKey* event);

@@ -15,6 +15,7 @@ constexpr Glib::ustring::size_type caption_length = 30;
 constexpr const char* popup_blocked_text = " Всплывающее окно заблокировано";
 constexpr const char* download_blocked_text = " Загрузка файла заблокирована";
 constexpr const char* external_blocked_text = " Открытие внешней программы заблокировано";
+constexpr const char* over_http_text = " Сайт не поддерживает защищённое соединение";
 constexpr const char* full_screen_hint = "Esc — выход из полноэкранного режима";
 constexpr unsigned full_screen_hint_ms = 3000;
 
@@ -48,7 +49,7 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
   follow_site_zoom(tab);
   if (finished) {
     set_tab_caption(tab, caption_of(Sender));
-    state.address = Sender.LocationURL();
+    state.address = BrowserControl::as_shown(Sender.LocationURL());
   }
   if (tab != PageControl1->get_current_page())
     return;
@@ -85,6 +86,11 @@ void TFMain::WebBrowser_PopupBlocked(BrowserControl& Sender)
 void TFMain::WebBrowser_QuestionBlocked(BrowserControl& Sender, BrowserControl::Question Question)
 {
   hold_notice(Sender, Question == BrowserControl::Question::download ? download_blocked_text : external_blocked_text);
+}
+
+void TFMain::WebBrowser_OverHttp(BrowserControl& Sender)
+{
+  hold_notice(Sender, over_http_text);
 }
 
 void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)
