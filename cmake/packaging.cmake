@@ -15,12 +15,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The engine, gtkmm, libpsl and the rest of the linked libraries come from
-# dpkg-shlibdeps; the window's fonts, the SVG loader for the scalable
-# program icon (drawn by menus and docs at any size) and the system's public
-# suffix list, kept fresher than the copy built into libpsl, are loaded at
-# run time, so they are named here.
+# The engine, gtkmm, libpsl (with its public suffix list built in) and the
+# rest of the linked libraries come from dpkg-shlibdeps; the window's fonts
+# and the SVG loader for the scalable program icon (drawn by menus and docs
+# at any size) are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, librsvg2-common, publicsuffix")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, librsvg2-common")
 
 include(CPack)

@@ -193,15 +193,13 @@ bool is_label(std::string_view label)
          });
 }
 
+// The list built into the library: ready at once, where reading the
+// system's copy costs Enter up to a dozen milliseconds the first time. New
+// top-level domains are rare; one newer than the library is still opened
+// with a path or a port ("new.tld/").
 const psl_ctx_t* public_suffixes()
 {
-  // The newer of the list built into the library and the system's copy;
-  // loaded on first use, not at start-up.
-  static const psl_ctx_t* suffixes = [] {
-    const psl_ctx_t* latest = psl_latest(nullptr);
-    return latest ? latest : psl_builtin();
-  }();
-  return suffixes;
+  return psl_builtin();
 }
 
 Host kind_of(std::string_view host)

@@ -24,10 +24,11 @@ public:
   static Maker replace_maker(Maker maker);
 
   // What may be shown of typed text: an address's user name and password
-  // are taken out (Navigate hands them to the site's login instead).
+  // are taken out (Navigate hands them to the site's login instead), and
+  // what remains is shown as as_shown() shows it; other text stays as typed.
   static Glib::ustring without_credentials(const Glib::ustring& text);
-  // How an address the control reports is shown to the user; see
-  // shown_address().
+  // How an address the control reports is shown to the user: the host in
+  // Unicode where that is safe, never a password (see shown_address()).
   static Glib::ustring as_shown(const Glib::ustring& address);
 
   // Starts the engine ahead of the first control, so that its helper

@@ -323,8 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailedLoad{"RefusedConnection", dead_port_address, "отказал в соединении"},
                     FailedLoad{"RestrictedPort", [] { return std::string("http://127.0.0.1:25/"); },
                                "с этим портом"},
-                    FailedLoad{"UnsupportedScheme", [] { return std::string("gopherish:whatever"); },
-                               "Адреса вида «gopherish:»"},
+                    // A scheme typed unknown is searched for; one of the common ones
+                    // without a program for it on the desktop still comes here.
+                    FailedLoad{"UnsupportedScheme", [] { return std::string("urn:isbn:5170123456"); },
+                               "Адреса вида «urn:»"},
                     // Addresses the engine cannot parse are named for what is wrong with them.
                     FailedLoad{"SpaceInHost", [] { return std::string("http://hello world/"); },
                                "В имени сервера «hello world» есть пробел"},

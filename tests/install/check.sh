@@ -85,7 +85,7 @@ package)
   deb=${debs[0]}
   [ "$(dpkg-deb -f "$deb" Package)" = talvira ] || fail "package name"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for need in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 libpsl5 publicsuffix fonts-liberation2 librsvg2-common; do
+  for need in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 libpsl5 fonts-liberation2 librsvg2-common; do
     grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
   done
   dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's#^\./##' | LC_ALL=C sort > "$tmp/list"
