@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -26,6 +27,10 @@ std::string without_credentials(const std::string& uri)
 
 std::string shown_address(const std::string& uri)
 {
+  // The page's source is shown under the page's own address.
+  constexpr std::string_view source = "view-source:";
+  if (uri.compare(0, source.size(), source) == 0)
+    return std::string(source) + shown_address(uri.substr(source.size()));
   const std::string address = without_credentials(uri);
   // The engine's own rules decide which hosts and escapes are safe to decode.
   const owned::String shown(webkit_uri_for_display(address.c_str()));

@@ -1,5 +1,6 @@
 #include "browser_control/browser_control.h"
 
+#include "browser_control/address_display.h"
 #include "browser_control/address_interpretation.h"
 #include "browser_control/credentials.h"
 #include "browser_control/duty_ui.h"
@@ -36,11 +37,16 @@ BrowserControl::Maker BrowserControl::replace_maker(Maker maker)
 
 Glib::ustring BrowserControl::without_credentials(const Glib::ustring& text)
 {
-  const auto address = interpret_address(text.raw());
-  if (!address)
+  const auto typed = interpret_address(text.raw());
+  if (!typed)
     return text;
-  const credentials::Split split = credentials::split(*address);
-  return split.found ? Glib::ustring(split.address) : text;
+  const credentials::Split split = credentials::split(typed->address);
+  return split.found ? as_shown(split.address) : text;
+}
+
+Glib::ustring BrowserControl::as_shown(const Glib::ustring& address)
+{
+  return ::shown_address(address.raw());
 }
 
 Glib::ustring BrowserControl::host_of(const Glib::ustring& address)

@@ -24,10 +24,14 @@ public:
   static Maker replace_maker(Maker maker);
 
   // What may be shown of typed text: an address's user name and password
-  // are taken out (Navigate hands them to the site's login instead).
+  // are taken out (Navigate hands them to the site's login instead), and
+  // what remains is shown as as_shown() shows it; other text stays as typed.
   static Glib::ustring without_credentials(const Glib::ustring& text);
   // The host of an address, for naming a site to the user.
   static Glib::ustring host_of(const Glib::ustring& address);
+  // How an address the control reports is shown to the user: the host in
+  // Unicode where that is safe, never a password (see shown_address()).
+  static Glib::ustring as_shown(const Glib::ustring& address);
 
   // Starts the engine ahead of the first control, so that its helper
   // processes come up while the window is still being built.
@@ -118,6 +122,9 @@ public:
   // Raised with a line for the status bar about something the page shows
   // no word of: a video that cannot play, and why.
   using NoticeSignal = sigc::signal<void, BrowserControl& /*Sender*/, Glib::ustring /*Text*/>;
+  // Raised when a typed address loads over plain http because its site
+  // does not answer over https.
+  using OverHttpSignal = sigc::signal<void, BrowserControl& /*Sender*/>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
   TitleSignal& signal_title_change() { return title_change_; }
@@ -129,6 +136,7 @@ public:
   FoundSignal& signal_found() { return found_; }
   CommandSignal& signal_command() { return command_; }
   NoticeSignal& signal_notice() { return notice_; }
+  OverHttpSignal& signal_over_http() { return over_http_; }
 
 protected:
   BrowserControl();
@@ -143,4 +151,5 @@ protected:
   FoundSignal found_;
   CommandSignal command_;
   NoticeSignal notice_;
+  OverHttpSignal over_http_;
 };

@@ -1,5 +1,7 @@
 #include "browser_control/credentials.h"
 
+#include "browser_control/network_duties.h"
+
 #include "ui/owned.h"
 
 #include <memory>
@@ -64,6 +66,7 @@ void load(WebKitWebView* view, const Split& address)
   } else {
     g_object_set_data(G_OBJECT(view), pending_key, nullptr);
   }
+  network_duties::user_loads(view, address.address);
   webkit_web_view_load_uri(view, address.address.c_str());
 }
 

@@ -5,6 +5,7 @@
 #include "browser_control/downloads.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/error_pages.h"
+#include "browser_control/https_attempt.h"
 #include "browser_control/page_duties.h"
 #include "ui/owned.h"
 
@@ -142,10 +143,12 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
       g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
     return FALSE;
   const std::string address = uri ? uri : "";
+  if (https_attempt::fall_back(view, address, error))
+    return TRUE;
   // A load the user has already moved on from can fail late: the newer load
-  // wins.
+  // wins. (A load that replaced one not yet begun starts with no address.)
   const char* latest = static_cast<const char*>(g_object_get_data(G_OBJECT(view), requested_key));
-  if (latest && address != latest)
+  if (latest && *latest && address != latest)
     return TRUE;
   const ErrorText text = describe_load_error(address, error);
   error_pages::show(view, error_pages::Page::load_error, address,
@@ -186,6 +189,7 @@ bool overrides_user_load(WebKitWebView* view, WebKitNavigationAction* action, co
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
 {
+  https_attempt::load_changed(view, event);
   const char* uri = webkit_web_view_get_uri(view);
   // The user's load is over once it is in or has ended; the end of the load
   // it took the place of changes nothing.

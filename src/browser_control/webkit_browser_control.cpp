@@ -6,6 +6,7 @@
 #include "browser_control/context_menu.h"
 #include "browser_control/engine.h"
 #include "browser_control/media_errors.h"
+#include "browser_control/https_attempt.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/popup_window.h"
@@ -30,6 +31,7 @@ WebKitBrowserControl::~WebKitBrowserControl()
   engine_failed_link_.disconnect();
   stayed_link_.disconnect();
   media_failed_link_.disconnect();
+  over_http_link_.disconnect();
   if (source_wait_) {
     g_cancellable_cancel(source_wait_);
     g_object_unref(source_wait_);
@@ -82,6 +84,7 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
     loading_ = true;
     finish_load();
   });
+  over_http_link_ = https_attempt::loads_over_http(view_).connect([this] { over_http_.emit(*this); });
   engine_failed_link_ = page_duties::web_process_cannot_start(view_).connect([this] {
     show_unavailable(LocationURL().raw());
   });
@@ -111,6 +114,7 @@ void WebKitBrowserControl::detach_view()
   engine_failed_link_.disconnect();
   stayed_link_.disconnect();
   media_failed_link_.disconnect();
+  over_http_link_.disconnect();
   g_signal_handlers_disconnect_by_data(old, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(old), this);
   find_text_.clear();
@@ -128,17 +132,15 @@ void WebKitBrowserControl::detach_view()
 
 void WebKitBrowserControl::Navigate(const Glib::ustring& url)
 {
-  const auto address = interpret_address(url.raw());
-  if (!address)
+  const auto typed = interpret_address(url.raw());
+  if (!typed)
     return;
-  const credentials::Split split = credentials::split(*address);
   if (!view()) {
-    show_unavailable(split.address);
+    show_unavailable(credentials::split(typed->address).address);
     return;
   }
   take_over(view_);
-  network_duties::user_loads(view_, split.address);
-  credentials::load(view_, split);
+  https_attempt::load(view_, *typed);
 }
 
 void WebKitBrowserControl::show_unavailable(const std::string& address)

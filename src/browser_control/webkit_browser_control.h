@@ -110,7 +110,7 @@ private:
   guint title_wait_source_ = 0;
   std::string link_;  // the link under the pointer, as last reported
   std::unique_ptr<UnavailablePage> unavailable_;  // while shown
-  sigc::connection engine_failed_link_, stayed_link_;
+  sigc::connection engine_failed_link_, stayed_link_, over_http_link_;
   // The page last in the view, and the address the engine still names after
   // the user chose to stay on it rather than go there.
   std::string page_uri_, stayed_from_;

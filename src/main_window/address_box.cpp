@@ -133,6 +133,18 @@ std::string AddressBox::common_completion(const std::string& typed) const
   const std::string& a = *first;
   const std::string& b = *std::prev(end);
   size_t n = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+  // At most to the end of the host or the next "/", never into a query or
+  // a fragment: what the user typed stays the address Enter loads, not a
+  // longer one from the history ("page.html" is no "page.html?id=7").
+  if (typed.find_first_of("?#") != std::string::npos)
+    return {};
+  // The slashes after the scheme are not yet the host's end.
+  const size_t scheme = a.find("://");
+  const bool leading = scheme != std::string::npos && a.find_first_of("/?#") == scheme + 1;
+  const size_t from = leading && typed.size() < scheme + 3 ? scheme + 3 : typed.size();
+  const size_t stop = a.find_first_of("/?#", from);
+  if (stop != std::string::npos)
+    n = std::min(n, a[stop] == '/' ? stop + 1 : stop);
   // Never cut a character in two.
   while (n > typed.size() && n < a.size() && (static_cast<unsigned char>(a[n]) & 0xC0) == 0x80)
     --n;

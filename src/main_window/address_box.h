@@ -8,8 +8,9 @@
 
 // The address box: an editable text over the run's address history, newest
 // first. While the user types at the end of the text, the box appends what
-// all history entries beginning with it have in common, selected, so that
-// typing on replaces it. A sorted index of the entries keeps lookups and
+// all history entries beginning with it have in common, up to the end of the
+// host or the next "/" and never into a query or a fragment, selected, so
+// that typing on replaces it. A sorted index of the entries keeps lookups and
 // completion cheap however long the history grows.
 class AddressBox : public Gtk::ComboBoxText {
 public:
@@ -40,7 +41,8 @@ private:
   void on_text_changed();
   void on_text_inserted(const Glib::ustring& text, int* position);
   void complete_inline();
-  // The longest text every entry beginning with `typed` begins with.
+  // The longest text every entry beginning with `typed` begins with, cut
+  // after the next "/" past the scheme's and before any "?" or "#".
   std::string common_completion(const std::string& typed) const;
 
   std::set<std::string> index_;

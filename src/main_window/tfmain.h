@@ -78,6 +78,7 @@ public:
   void WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& Address);
   void WebBrowser_Command(BrowserControl& Sender, BrowserControl::Command Command);
   void WebBrowser_Notice(BrowserControl& Sender, const Glib::ustring& Text);
+  void WebBrowser_OverHttp(BrowserControl& Sender);
 
   // The browser's keys, wherever the focus is in the window.
   bool FMainKeyDown(GdkEventKey* event);

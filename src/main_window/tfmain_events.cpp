@@ -16,6 +16,7 @@ constexpr const char* popup_blocked_text = " Всплывающее окно з�
 constexpr const char* download_blocked_text = " Загрузка файла заблокирована";
 constexpr const char* external_blocked_text = " Открытие внешней программы заблокировано";
 constexpr const char* page_full_screen_hint = " показывает страницу во весь экран — Esc для выхода";
+constexpr const char* over_http_text = " Сайт не поддерживает защищённое соединение";
 constexpr unsigned full_screen_hint_ms = 3000;
 
 int tab_of(const BrowserControl& control)
@@ -60,7 +61,7 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
   follow_site_zoom(tab);
   if (finished) {
     set_tab_caption(tab, caption_of(Sender));
-    state.address = Sender.LocationURL();
+    state.address = BrowserControl::as_shown(Sender.LocationURL());
   }
   if (tab != PageControl1->get_current_page())
     return;
@@ -110,6 +111,11 @@ void TFMain::WebBrowser_QuestionBlocked(BrowserControl& Sender, BrowserControl::
 void TFMain::WebBrowser_Notice(BrowserControl& Sender, const Glib::ustring& Text)
 {
   hold_notice(Sender, Text);
+}
+
+void TFMain::WebBrowser_OverHttp(BrowserControl& Sender)
+{
+  hold_notice(Sender, over_http_text);
 }
 
 void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)

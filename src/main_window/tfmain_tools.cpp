@@ -123,7 +123,7 @@ void TFMain::open_source_tab(BrowserControl& of)
   if (TabsCreated == before)
     return;
   const int tab = TabsCreated - 1;
-  TabStates[tab].address = source_prefix + address;
+  TabStates[tab].address = source_prefix + BrowserControl::as_shown(address);
   ComboBoxAdres->show_address(TabStates[tab].address);
   WebBrowsers[tab]->ShowSourceOf(of);
 }
@@ -133,10 +133,12 @@ bool TFMain::open_typed_source(const Glib::ustring& typed)
   if (typed.compare(0, std::char_traits<char>::length(source_prefix), source_prefix) != 0)
     return false;
   const Glib::ustring address = typed.substr(std::char_traits<char>::length(source_prefix));
-  // A page on show somewhere, the active tab first, is not fetched again.
+  // A page on show somewhere, the active tab first, is not fetched again;
+  // its address may be typed as the box shows it.
   const int i = active_tab();
   for (int t = i; t < i + TabsCreated; ++t)
-    if (WebBrowsers[t % TabsCreated]->LocationURL() == address) {
+    if (const Glib::ustring on_show = WebBrowsers[t % TabsCreated]->LocationURL();
+        on_show == address || BrowserControl::as_shown(on_show) == address) {
       open_source_tab(*WebBrowsers[t % TabsCreated]);
       return true;
     }

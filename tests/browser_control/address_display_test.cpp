@@ -39,4 +39,5 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"http://a@b@xn--e1afmkfd.xn--p1ai/", "http://пример.рф/"},
         DisplayCase{"http://example.com/?to=a@b.ru", "http://example.com/?to=a@b.ru"},
         DisplayCase{"http://example.com#a@b", "http://example.com#a@b"},
-        DisplayCase{"mailto:someone@example.com", "mailto:someone@example.com"}));
+        DisplayCase{"mailto:someone@example.com", "mailto:someone@example.com"},
+        DisplayCase{"view-source:http://xn--80a1acny.xn--p1ai/", "view-source:http://почта.рф/"}));

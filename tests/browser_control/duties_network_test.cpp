@@ -1,9 +1,11 @@
 #include "browser_control/downloads.h"
 #include "browser_control/duties_test_support.h"
 #include "browser_control/engine.h"
+#include "browser_control/https_attempt.h"
 #include "browser_control/network_duties.h"
 #include "support/engine_testing.h"
 #include "ui/owned.h"
+#include "support/loopback_proxy.h"
 
 #include <glib/gstdio.h>
 #include <gtkmm/checkbutton.h>
@@ -343,8 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailedLoad{"RefusedConnection", dead_port_address, "отказал в соединении"},
                     FailedLoad{"RestrictedPort", [] { return std::string("http://127.0.0.1:25/"); },
                                "с этим портом"},
-                    FailedLoad{"UnsupportedScheme", [] { return std::string("gopherish:whatever"); },
-                               "Адреса вида «gopherish:»"},
+                    // A scheme typed unknown is searched for; one of the common ones
+                    // without a program for it on the desktop still comes here.
+                    FailedLoad{"UnsupportedScheme", [] { return std::string("urn:isbn:5170123456"); },
+                               "Адреса вида «urn:»"},
                     // Addresses the engine cannot parse are named for what is wrong with them.
                     FailedLoad{"SpaceInHost", [] { return std::string("http://hello world/"); },
                                "В имени сервера «hello world» есть пробел"},
@@ -457,6 +461,7 @@ public:
     if (!certificate)
       throw std::runtime_error(std::string("certificate: ") + owned::Error(error)->message);
     server_.reset(soup_server_new("tls-certificate", certificate.get(), nullptr));
+    certificate_.reset(G_TLS_CERTIFICATE(g_object_ref(certificate.get())));
     if (!soup_server_listen_local(server_.get(), 0,
                                   static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
                                                                        SOUP_SERVER_LISTEN_HTTPS),
@@ -487,6 +492,8 @@ public:
   }
   // Requests that got past the handshake.
   int hits() const { return hits_; }
+  int port() const { return port_; }
+  GTlsCertificate* certificate() const { return certificate_.get(); }
 
 private:
   static void run(const std::string& command)
@@ -504,6 +511,7 @@ private:
   }
 
   std::string folder_;
+  owned::Object<GTlsCertificate> certificate_;
   owned::Object<SoupServer> server_;
   int port_ = 0;
   int hits_ = 0;
@@ -574,6 +582,88 @@ TEST_F(DutiesTest, NoOtherPageCanGoOnPastACertificateWarning)
   browser_testing::run_script(shown, "document.getElementById('proceed').click(); 1");
   ASSERT_TRUE(pump_until([&] { return victim->LocationName() == "Защищённая страница"; }));
   EXPECT_EQ(tls.hits(), 1);
+}
+
+// --- https first
+
+// Names such as users type, led by a proxy to this test's servers: each
+// test's own, since what the browser learns of a host lasts the run.
+class HttpsFirstTest : public DutiesTest {
+protected:
+  void SetUp() override
+  {
+    DutiesTest::SetUp();
+    server.add_page("/", html_page("Открытая страница"));
+    browser_testing::use_proxy(proxy.url());
+    control->signal_over_http().connect([this](BrowserControl&) { ++over_http; });
+  }
+  void TearDown() override { browser_testing::use_proxy({}); }
+
+  SelfSignedServer tls;
+  LoopbackProxy proxy;
+  int over_http = 0;
+};
+
+TEST_F(HttpsFirstTest, AHostWithHttpsIsLoadedOverHttps)
+{
+  proxy.route("secure.ru", server.port(), tls.port());
+  // As if a real authority had signed it for that name.
+  webkit_web_context_allow_tls_certificate_for_host(engine::context(), tls.certificate(), "secure.ru");
+  load("secure.ru");
+  EXPECT_EQ(control->LocationName(), "Защищённая страница");
+  EXPECT_EQ(control->LocationURL(), "https://secure.ru/");
+  EXPECT_EQ(server.hits("/"), 0) << "nothing went over http";
+  EXPECT_EQ(over_http, 0);
+}
+
+struct NoHttps {
+  const char* name;
+  const char* host;
+  bool silent;  // the https port takes the connection and says nothing; else it closes it
+};
+
+class HostsWithoutHttps : public HttpsFirstTest, public testing::WithParamInterface<NoHttps> {};
+
+TEST_P(HostsWithoutHttps, AreLoadedOverHttpAndRememberedForTheRun)
+{
+  const NoHttps& c = GetParam();
+  // A plain http server waits for a request line that a TLS handshake never sends.
+  proxy.route(c.host, server.port(), c.silent ? server.port() : 0);
+  control->Navigate(std::string(c.host) + "/");
+  ASSERT_TRUE(pump_until([&] { return control->LocationName() == "Открытая страница"; }, 30s))
+      << control->LocationName() << " " << control->LocationURL();
+  EXPECT_EQ(control->LocationURL(), "http://" + std::string(c.host) + "/");
+  // The engine may open a second connection of its own accord.
+  const int tried = proxy.tunnels(c.host);
+  EXPECT_GE(tried, 1) << "https was tried first";
+  EXPECT_EQ(over_http, 1) << "the tab hears why the page is not protected";
+
+  // Another tab goes straight to http, and says so too.
+  ControlWindow second;
+  int second_over_http = 0;
+  second.control->signal_over_http().connect([&](BrowserControl&) { ++second_over_http; });
+  second.control->Navigate(c.host);
+  ASSERT_TRUE(pump_until([&] { return second.control->LocationName() == "Открытая страница"; }));
+  EXPECT_EQ(second.control->LocationURL(), "http://" + std::string(c.host) + "/");
+  EXPECT_EQ(proxy.tunnels(c.host), tried) << "https was not tried again";
+  EXPECT_EQ(second_over_http, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostsWithoutHttps,
+                         testing::Values(NoHttps{"Closed", "plain.ru", false}, NoHttps{"Silent", "quiet.ru", true}),
+                         [](const testing::TestParamInfo<NoHttps>& info) { return std::string(info.param.name); });
+
+TEST_F(HttpsFirstTest, ACertificateErrorWarnsInsteadOfFallingBack)
+{
+  proxy.route("forged.ru", server.port(), tls.port());
+  load("forged.ru");
+  ASSERT_TRUE(wait_for_title("Соединение не защищено"));
+  EXPECT_EQ(control->LocationURL(), "https://forged.ru/");
+  // Nor later, once the https attempt's time is up.
+  pump_for(std::chrono::seconds(https_attempt::answer_seconds + 1));
+  EXPECT_EQ(control->LocationName(), "Соединение не защищено");
+  EXPECT_EQ(server.hits("/"), 0) << "the page went over http";
+  EXPECT_EQ(over_http, 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "main_window_fixture.h"
+#include "support/engine_testing.h"
 #include "support/fake_browser_control.h"
 #include "ui/owned.h"
+#include "support/loopback_proxy.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/entry.h>
@@ -171,12 +173,16 @@ TEST_F(AddressBoxTest, TypingCompletesInlineFromTheHistory)
 
   entry()->set_text("");
   type_text(*window, "http://localh");
-  ASSERT_TRUE(pump_until([&] { return entry()->get_text() == "http://localhost:8080/page"; }, 3s))
+  ASSERT_TRUE(pump_until([&] { return entry()->get_text() == "http://localhost:8080/"; }, 3s))
       << entry()->get_text();
   int start = 0, end = 0;
   ASSERT_TRUE(entry()->get_selection_bounds(start, end));
   EXPECT_EQ(start, 13) << "the completed part is selected, so typing on replaces it";
-  EXPECT_EQ(end, 26);
+  EXPECT_EQ(end, 22);
+  press_key(*window, GDK_KEY_End);
+  type_text(*window, "p");
+  ASSERT_TRUE(pump_until([&] { return entry()->get_text() == "http://localhost:8080/page"; }, 3s))
+      << entry()->get_text();
 
   // Two entries share "http://local.test/": completion stops where they part.
   entry()->set_text("");
@@ -194,6 +200,48 @@ TEST_F(AddressBoxTest, CompletionFollowsTheHistoryExactly)
   pump_for(600ms);
   EXPECT_EQ(entry()->get_text(), "http://case") << "the history's comparison is case-sensitive";
 }
+
+struct CompletionCase {
+  const char* name;
+  std::vector<Glib::ustring> history;
+  Glib::ustring typed;
+  Glib::ustring shown;  // after the completion; Enter loads it
+};
+
+class InlineCompletion : public AddressBoxTest, public testing::WithParamInterface<CompletionCase> {};
+
+TEST_P(InlineCompletion, GoesNoFurtherThanTheHostOrTheNextSlash)
+{
+  const CompletionCase& c = GetParam();
+  for (const Glib::ustring& address : c.history)
+    enter(address);
+  first().navigated.clear();
+  entry()->set_text("");
+  type_text(*window, c.typed);
+  if (c.shown == c.typed)
+    pump_for(600ms);
+  else
+    pump_until([&] { return entry()->get_text() == c.shown; }, 3s);
+  EXPECT_EQ(entry()->get_text(), c.shown);
+  press_key(*window, GDK_KEY_Return);
+  EXPECT_EQ(first().navigated, std::vector<Glib::ustring>{c.shown}) << "Enter loads what the box shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InlineCompletion,
+    testing::Values(
+        CompletionCase{"NotIntoAQuery", {"https://site.test/docs/page.html?long=typed-before"},
+                       "https://site.test/docs/page.html", "https://site.test/docs/page.html"},
+        CompletionCase{"TheHost", {"https://site.test/docs/page.html?long=x"}, "https://si", "https://site.test/"},
+        CompletionCase{"TheNextFolder", {"https://site.test/docs/page.html?long=x"}, "https://site.test/d",
+                       "https://site.test/docs/"},
+        CompletionCase{"UpToTheQuery", {"https://site.test/docs/page.html?long=x"}, "https://site.test/docs/p",
+                       "https://site.test/docs/page.html"},
+        CompletionCase{"WithoutAScheme", {"ya.ru/news/today"}, "ya", "ya.ru/"},
+        CompletionCase{"PastTheSchemesSlashes", {"http://a.test/x/y"}, "h", "http://a.test/"},
+        CompletionCase{"NotIntoAFragment", {"http://a.test/p#part"}, "http://a.test/p", "http://a.test/p"},
+        CompletionCase{"NotWithinATypedQuery", {"http://a.test/s?q=long"}, "http://a.test/s?q", "http://a.test/s?q"}),
+    [](const testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
 
 // Something a link or an address text is dragged from: another program's
 // window, offering the link as a list of addresses or as plain text.
@@ -301,6 +349,38 @@ TEST_F(MainWindowTest, EnterLoadsTheTypedAddress)
   press_key(*window, GDK_KEY_Return);
   ASSERT_TRUE(pump_until([&] { return browser(1).LocationName() == "Набранный адрес"; }));
   EXPECT_EQ(browser(0).LocationURL(), "talvira:start");
+}
+
+// The engine's requests go through `proxy` while it lives.
+struct ProxyInUse {
+  explicit ProxyInUse(const LoopbackProxy& proxy) { browser_testing::use_proxy(proxy.url()); }
+  ~ProxyInUse() { browser_testing::use_proxy({}); }
+};
+
+// What loads is the real, punycode address; what the box, the history and
+// the tab's record show is the Cyrillic one.
+TEST_F(MainWindowTest, ACyrillicHostIsShownInCyrillic)
+{
+  LoopbackProxy proxy;
+  proxy.route("xn--80a1acny.xn--p1ai", server.port(), 0);
+  ProxyInUse in_use(proxy);
+  server.add_page("/", html_page("Почта"));
+  Gtk::Entry* box = window->ComboBoxAdres->get_entry();
+  box->grab_focus();
+  box->set_text("почта.рф");
+  press_key(*window, GDK_KEY_Return);
+  ASSERT_TRUE(pump_until([&] { return browser(0).LocationName() == "Почта" && box->get_text() == "http://почта.рф/"; },
+                         30s))
+      << browser(0).LocationName() << " " << browser(0).LocationURL() << " " << box->get_text() << " "
+      << window->status_text() << " " << proxy.tunnels("xn--80a1acny.xn--p1ai") << " " << server.hits("/");
+  EXPECT_EQ(browser(0).LocationURL(), "http://xn--80a1acny.xn--p1ai/");
+  EXPECT_EQ(window->status_text(), " Сайт не поддерживает защищённое соединение");
+
+  press_key(*window, GDK_KEY_Return);
+  EXPECT_EQ(window->ComboBoxAdres->entry(0), "http://почта.рф/");
+  window->MNewListClick();
+  window->PageControl1->set_current_page(0);
+  EXPECT_EQ(box->get_text(), "http://почта.рф/") << "the tab's own record";
 }
 
 // Every file the program or the engine wrote for this run.

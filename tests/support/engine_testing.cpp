@@ -1,5 +1,6 @@
 #include "support/engine_testing.h"
 
+#include "browser_control/engine.h"
 #include "browser_control/webkit_browser_control.h"
 #include "ui/owned.h"
 
@@ -144,6 +145,19 @@ std::vector<pid_t> web_processes_with_thread(const std::string& thread_name)
   }
   g_dir_close(proc);
   return found;
+}
+
+void use_proxy(const std::string& proxy)
+{
+  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(engine::context());
+  if (proxy.empty()) {
+    webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+    return;
+  }
+  const char* const straight[] = {"127.0.0.1", "localhost", "::1", nullptr};
+  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), straight);
+  webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+  webkit_network_proxy_settings_free(settings);
 }
 
 }  // namespace browser_testing

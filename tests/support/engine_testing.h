@@ -22,6 +22,11 @@ std::string run_script(WebKitWebView* view, const std::string& script);
 // hand would.
 void click_at(WebKitWebView* view, int x, int y, unsigned button);
 
+// Sends the engine's requests through the HTTP proxy at `proxy`
+// ("http://127.0.0.1:PORT"), all but those for 127.0.0.1 and localhost,
+// which go straight on; an empty `proxy` sends everything straight again.
+void use_proxy(const std::string& proxy);
+
 // Web processes of this program; with a `thread_name`, only those that run a
 // thread of that name.
 std::vector<pid_t> web_processes_with_thread(const std::string& thread_name = {});

@@ -28,6 +28,11 @@ std::string LoopbackServer::url(const std::string& path) const
   return base_ + path;
 }
 
+int LoopbackServer::port() const
+{
+  return std::stoi(base_.substr(base_.rfind(':') + 1));
+}
+
 void LoopbackServer::add_page(const std::string& path, const std::string& body,
                               const std::string& content_type)
 {

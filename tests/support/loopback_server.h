@@ -22,6 +22,7 @@ public:
 
   // "http://127.0.0.1:PORT" + path.
   std::string url(const std::string& path) const;
+  int port() const;
 
   void add_page(const std::string& path, const std::string& body,
                 const std::string& content_type = "text/html; charset=utf-8");

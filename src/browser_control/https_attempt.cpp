@@ -1,0 +1,149 @@
+#include "browser_control/https_attempt.h"
+
+#include "browser_control/credentials.h"
+#include "browser_control/duty_ui.h"
+#include "site/https_first.h"
+
+#include <gio/gio.h>
+
+#include <initializer_list>
+
+namespace https_attempt {
+namespace {
+
+constexpr const char* state_key = "talvira-https-attempt";
+
+struct State {
+  ~State() { stop_clock(); }
+  void stop_clock()
+  {
+    if (timer)
+      g_source_remove(timer);
+    timer = 0;
+  }
+  void end()
+  {
+    stop_clock();
+    pending = started = false;
+  }
+
+  // The attempt under way: the host it tries, the http address in reserve,
+  // and whether the engine has begun the load.
+  bool pending = false;
+  bool started = false;
+  std::string host;
+  std::string fallback;
+  guint timer = 0;
+  sigc::signal<void> over_http;
+};
+
+State* existing_state(WebKitWebView* view)
+{
+  return static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
+}
+
+State& state_of(WebKitWebView* view)
+{
+  if (State* state = existing_state(view))
+    return *state;
+  auto* state = new State;
+  g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer p) { delete static_cast<State*>(p); });
+  return *state;
+}
+
+// What tells that nothing speaks https at the host's port: no connection,
+// a connection closed or silent, or something that is not TLS. A host that
+// is not found, or a network that is down, fails over http just the same
+// and says nothing about https.
+bool cannot_connect(const GError* error)
+{
+  if (error->domain == G_TLS_ERROR)
+    return true;
+  // The engine's own cancelling (Stop, a new load) comes as its network
+  // error; the connection's own timing out comes as this one.
+  for (const GIOErrorEnum code : {G_IO_ERROR_CONNECTION_REFUSED, G_IO_ERROR_TIMED_OUT, G_IO_ERROR_CANCELLED,
+                                  G_IO_ERROR_CONNECTION_CLOSED, G_IO_ERROR_BROKEN_PIPE, G_IO_ERROR_PARTIAL_INPUT})
+    if (g_error_matches(error, G_IO_ERROR, code))
+      return true;
+  return false;
+}
+
+void load_over_http(WebKitWebView* view, State& state)
+{
+  site::https_first().remember_no_https(state.host);
+  const std::string address = state.fallback;
+  state.end();
+  credentials::load(view, credentials::split(address));
+  state.over_http.emit();
+}
+
+gboolean on_silence(gpointer data)
+{
+  auto* view = static_cast<WebKitWebView*>(data);
+  State& state = *existing_state(view);
+  state.timer = 0;
+  if (state.pending && state.started && webkit_web_view_is_loading(view))
+    load_over_http(view, state);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void load(WebKitWebView* view, const TypedAddress& typed)
+{
+  State& state = state_of(view);
+  state.end();
+  const credentials::Split address = credentials::split(typed.address);
+  if (typed.fallback.empty()) {
+    credentials::load(view, address);
+    return;
+  }
+  state.host = duty_ui::host_of(address.address);
+  state.fallback = typed.fallback;
+  if (!site::https_first().tries_https(state.host)) {
+    load_over_http(view, state);
+    return;
+  }
+  state.pending = true;
+  credentials::load(view, address);
+}
+
+void load_changed(WebKitWebView* view, WebKitLoadEvent event)
+{
+  State* state = existing_state(view);
+  if (!state || !state->pending)
+    return;
+  // Until the engine begins this load, the events are the last page's. (The
+  // view's address cannot tell: it is empty here when the load replaced
+  // another that had not begun.)
+  if (!state->started) {
+    if (event != WEBKIT_LOAD_STARTED)
+      return;
+    state->started = true;
+    state->timer = g_timeout_add_seconds(answer_seconds, on_silence, view);
+    return;
+  }
+  // The server answered (a redirect counts), or the load ended: either way
+  // https is not what failed.
+  state->end();
+}
+
+bool fall_back(WebKitWebView* view, const std::string& uri, const GError* error)
+{
+  State* state = existing_state(view);
+  if (!state || !state->pending || !state->started)
+    return false;
+  if (!g_str_has_prefix(uri.c_str(), "https:") || duty_ui::host_of(uri) != state->host || !cannot_connect(error)) {
+    state->end();
+    return false;
+  }
+  load_over_http(view, *state);
+  return true;
+}
+
+sigc::signal<void>& loads_over_http(WebKitWebView* view)
+{
+  return state_of(view).over_http;
+}
+
+}  // namespace https_attempt

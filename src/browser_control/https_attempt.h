@@ -1,0 +1,35 @@
+#pragma once
+
+#include "browser_control/address_interpretation.h"
+
+#include <sigc++/signal.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+// A typed address tried over https first. Where https cannot connect there
+// (refused, no TLS, no answer within answer_seconds), the same address loads
+// over http, the tab hears of it, and the host's later typed visits this run
+// go straight to http. A certificate error is no such failure: it gets the
+// certificate warning, as on any https page.
+namespace https_attempt {
+
+// How long the https attempt may go without the server's first answer. A
+// host that drops what comes to its https port makes the user wait this
+// long once; it is no measure of a slow page, which has answered by then.
+constexpr unsigned answer_seconds = 5;
+
+// Loads what was typed in `view`; an address's login goes to the site's
+// first login request.
+void load(WebKitWebView* view, const TypedAddress& typed);
+
+// From the view's load duties: each load event, and a failed load; true
+// when the failure was the https attempt's and http is loading instead.
+void load_changed(WebKitWebView* view, WebKitLoadEvent event);
+bool fall_back(WebKitWebView* view, const std::string& uri, const GError* error);
+
+// Raised when the view's page loads over http because its host has no
+// https: found just now, or earlier this run.
+sigc::signal<void>& loads_over_http(WebKitWebView* view);
+
+}  // namespace https_attempt
