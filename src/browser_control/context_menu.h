@@ -16,9 +16,9 @@ void attach_to_view(WebKitWebView* view);
 // menu.
 sigc::signal<void, BrowserControl::Command>& chosen(WebKitWebView* view);
 
-// Gives the engine's items of `menu` and its submenus whose captions the
-// engine's own Russian catalogue lacks a Russian caption of ours; the rest
-// keep the engine's.
+// Captions the engine's items of `menu` and its submenus in Russian: in the
+// words of the engine's own catalogue, without their mnemonics, or in ours
+// where the catalogue has none. Items of no known action stay as they are.
 void translate(WebKitContextMenu* menu);
 
 }  // namespace context_menu
