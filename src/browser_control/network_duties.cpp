@@ -143,12 +143,13 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
       g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
     return FALSE;
   const std::string address = uri ? uri : "";
-  if (https_attempt::fall_back(view, address, error))
-    return TRUE;
   // A load the user has already moved on from can fail late: the newer load
-  // wins. (A load that replaced one not yet begun starts with no address.)
+  // wins, with no error page and no second try over http. (A load that
+  // replaced one not yet begun starts with no address.)
   const char* latest = static_cast<const char*>(g_object_get_data(G_OBJECT(view), requested_key));
   if (latest && *latest && address != latest)
+    return TRUE;
+  if (https_attempt::fall_back(view, address, error))
     return TRUE;
   const ErrorText text = describe_load_error(address, error);
   error_pages::show(view, error_pages::Page::load_error, address,
