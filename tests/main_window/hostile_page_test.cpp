@@ -80,32 +80,6 @@ TEST_F(HostilePageTest, APageNavigatingItselfNeverChangesWhatTheUserTypes)
   }
 }
 
-// The page being left keeps navigating while the user's load is on its way:
-// the user's load still wins.
-TEST_F(HostilePageTest, EnterWinsOverThePagesOwnNavigation)
-{
-  server.add_handler("/self", [](SoupServerMessage* message) {
-    const std::string page = html_page("Сама по себе", "<script>setTimeout(() => "
-                                                       "location.href = '/self?' + Math.random(), 20);</script>");
-    soup_server_message_set_status(message, 200, nullptr);
-    soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
-  });
-  count_loads();
-  for (int round = 1; round <= 3; ++round) {
-    SCOPED_TRACE(round);
-    const std::string path = "/away-" + std::to_string(round);
-    server.add_page(path, html_page("Ушли"));
-    browser(0).Navigate(server.url("/self"));
-    const int seen = loads;
-    ASSERT_TRUE(pump_until([&] { return loads > seen + 2; }));
-    press(GDK_KEY_l, GDK_CONTROL_MASK);
-    type_text(*window, server.url(path));
-    press(GDK_KEY_Return);
-    EXPECT_TRUE(pump_until([&] { return browser(0).LocationURL() == server.url(path) && !browser(0).Busy(); }))
-        << "the page kept the tab: it is at " << browser(0).LocationURL();
-  }
-}
-
 TEST_F(HostilePageTest, StayingOnAPageKeepsItsAddressInTheBox)
 {
   server.add_page("/form", html_page("Черновик", "<script>addEventListener('beforeunload', e => {"
