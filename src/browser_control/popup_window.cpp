@@ -1,5 +1,6 @@
 #include "browser_control/popup_window.h"
 
+#include "browser_control/choosers.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 
@@ -66,6 +67,7 @@ WebKitWebView* open_for(WebKitWebView* requester)
   g_signal_connect(view, "create", G_CALLBACK(open_another), nullptr);
   network_duties::attach_to_view(view);
   page_duties::attach_to_view(view);
+  choosers::attach_to_view(view);
   return view;
 }
 
