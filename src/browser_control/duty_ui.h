@@ -16,6 +16,12 @@ GtkWindow* toplevel_of(WebKitWebView* view);
 void prepare_dialog(Gtk::Window& dialog, WebKitWebView* view);
 void prepare_dialog(Gtk::Window& dialog, GtkWindow* parent);
 
+// Places a new top-level `window` over the middle of `near` (or of the
+// screen), each window placed a step further down and to the right than the
+// one before, so that new windows never lie exactly on one another.
+void place_new_window(GtkWindow* window, GtkWindow* near);
+inline void place_new_window(Gtk::Window& window, GtkWindow* near) { place_new_window(window.gobj(), near); }
+
 // The host of `uri`, or the whole text when it has none (mailto:, data:).
 std::string host_of(const std::string& uri);
 

@@ -89,6 +89,7 @@ bool TFMain::FMainKeyDown(GdkEventKey* event)
   else if (ctrl && (key == GDK_KEY_0 || key == GDK_KEY_KP_0)) zoom_page(0);
   else if (ctrl && key == GDK_KEY_p) print_page();
   else if (ctrl && key == GDK_KEY_u) show_page_source();
+  else if (ctrl_shift && key == GDK_KEY_y) BrowserControl::show_downloads(*this);
   else if (plain && key == GDK_KEY_F11) toggle_window_full_screen();
   else if (ctrl && key == GDK_KEY_q) MExidClick();
   else
