@@ -4,8 +4,11 @@
 #include "browser_control/address_interpretation.h"
 #include "browser_control/credentials.h"
 #include "browser_control/duty_ui.h"
+#include "browser_control/downloads.h"
 #include "browser_control/engine.h"
 #include "browser_control/webkit_browser_control.h"
+
+#include <gtkmm/window.h>
 
 BrowserControl::BrowserControl() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {}
 
@@ -58,4 +61,9 @@ void BrowserControl::start_engine()
 {
   if (!current_maker())
     engine::prepare_view();
+}
+
+void BrowserControl::show_downloads(Gtk::Window& near)
+{
+  downloads::show_window(near.gobj());
 }

@@ -37,6 +37,10 @@ public:
   // processes come up while the window is still being built.
   static void start_engine();
 
+  // Shows the window listing every download of the run, near `near` the
+  // first time.
+  static void show_downloads(Gtk::Window& near);
+
   ~BrowserControl() override;
 
   // Starts loading what the user typed; see interpret_address() for how

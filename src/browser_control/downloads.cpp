@@ -4,6 +4,7 @@
 #include "browser_control/engine.h"
 #include "browser_control/page_duties.h"
 #include "ui/dialog_hints.h"
+#include "browser_control/throttle.h"
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -12,10 +13,11 @@
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/buttonbox.h>
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
 #include <gtkmm/progressbar.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 #include <libsoup/soup.h>
 
@@ -142,41 +144,78 @@ std::string plain_name(const char* suggested)
   return fitting_file_name(name, 255 - room_for_counter);
 }
 
-// One download: asks where to, then shows how it goes in a small window of
-// its own. Lives until the download is over and its window is closed.
-class Job : public Gtk::Window {
+// "1,5 МБ": sizes as Russian writes them, with a decimal comma.
+std::string size_text(double bytes)
+{
+  static const char* const units[] = {"Б", "КБ", "МБ", "ГБ", "ТБ"};
+  int unit = 0;
+  while (bytes >= 1024 && unit < 4) {
+    bytes /= 1024;
+    ++unit;
+  }
+  if (unit == 0)
+    return std::to_string(static_cast<long long>(bytes)) + " " + units[0];
+  const long long tenths = std::llround(bytes * 10);
+  return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " " + units[unit];
+}
+
+std::string time_text(double seconds)
+{
+  const long long s = std::max(1LL, std::llround(seconds));
+  if (s < 60)
+    return std::to_string(s) + " с";
+  if (s < 3600)
+    return std::to_string((s + 30) / 60) + " мин";
+  return std::to_string(s / 3600) + " ч " + std::to_string(s % 3600 / 60) + " мин";
+}
+
+class DownloadsWindow;
+DownloadsWindow& downloads_window();
+
+// One download in the list: asks where to save, then shows how it goes.
+// Made for every download the engine starts; it joins the list once the
+// user has chosen where to, and stays there for the run.
+class Row : public Gtk::ListBoxRow {
 public:
-  explicit Job(WebKitDownload* download)
-      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))), box_(Gtk::ORIENTATION_VERTICAL, 8)
+  explicit Row(WebKitDownload* download)
+      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))),
+        box_(Gtk::ORIENTATION_VERTICAL, 4),
+        buttons_(Gtk::ORIENTATION_HORIZONTAL, 6),
+        cancel_("Отмена"),
+        open_("Открыть"),
+        open_folder_("Открыть папку")
   {
-    set_name("TalviraDownload");
-    set_title("Загрузка файла");
-    set_skip_taskbar_hint(true);
-    set_resizable(false);
-    set_border_width(12);
-    set_default_size(420, -1);
+    set_name("TalviraDownloadRow");
+    set_activatable(false);
+    box_.set_border_width(8);
+    name_.set_name("name");
     status_.set_name("status");
-    status_.set_xalign(0);
-    status_.set_line_wrap(true);
-    status_.set_max_width_chars(50);
-    buttons_.set_layout(Gtk::BUTTONBOX_END);
-    buttons_.set_spacing(6);
-    cancel_.set_label("Отмена");
-    open_folder_.set_label("Открыть папку");
-    close_.set_label("Закрыть");
+    for (Gtk::Label* label : {&name_, &status_}) {
+      label->set_xalign(0);
+      label->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+    }
+    Pango::AttrList bold;
+    auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
+    bold.insert(weight);
+    name_.set_attributes(bold);
     cancel_.signal_clicked().connect([this] { webkit_download_cancel(download_); });
+    open_.signal_clicked().connect([this] { launch(path_); });
     open_folder_.signal_clicked().connect([this] {
-      open_folder();
-      hide();
+      gchar* folder = g_path_get_dirname(path_.c_str());
+      launch(folder);
+      g_free(folder);
     });
-    close_.signal_clicked().connect([this] { hide(); });
-    buttons_.add(open_folder_);
-    buttons_.add(close_);
-    buttons_.add(cancel_);
-    box_.pack_start(status_, Gtk::PACK_SHRINK);
+    buttons_.pack_end(cancel_, Gtk::PACK_SHRINK);
+    buttons_.pack_end(open_folder_, Gtk::PACK_SHRINK);
+    buttons_.pack_end(open_, Gtk::PACK_SHRINK);
+    box_.pack_start(name_, Gtk::PACK_SHRINK);
     box_.pack_start(bar_, Gtk::PACK_SHRINK);
+    box_.pack_start(status_, Gtk::PACK_SHRINK);
     box_.pack_start(buttons_, Gtk::PACK_SHRINK);
     add(box_);
+    show_all();
+    open_.hide();
+    open_folder_.hide();
 
     g_signal_connect(download_, "decide-destination", G_CALLBACK(decide_destination_cb), this);
     g_signal_connect(download_, "notify::estimated-progress", G_CALLBACK(progress_cb), this);
@@ -184,29 +223,30 @@ public:
     g_signal_connect(download_, "finished", G_CALLBACK(finished_cb), this);
   }
 
-  ~Job() override
+  ~Row() override
   {
     idle_.disconnect();
     g_signal_handlers_disconnect_by_data(download_, this);
+    if (!over_)
+      webkit_download_cancel(download_);
     g_object_unref(download_);
   }
 
-protected:
-  void on_hide() override
+private:
+  static void launch(const std::string& path)
   {
-    Gtk::Window::on_hide();
-    if (!over_)
-      webkit_download_cancel(download_);
-    end_soon();
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri)
+      g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+    g_free(uri);
   }
 
-private:
-  void end_soon()
+  // Until the row is in the list, nobody else owns it.
+  void drop_unlisted()
   {
-    if (!over_ || is_visible() || ending_)
-      return;
-    ending_ = true;
-    Glib::signal_idle().connect_once([this] { delete this; });
+    over_ = true;
+    if (!get_parent())
+      Glib::signal_idle().connect_once([this] { delete this; });
   }
 
   // The chooser runs from the loop, not inside WebKit's signal.
@@ -219,8 +259,7 @@ private:
         webkit_download_cancel(download_);
         return false;
       }
-      const auto chosen =
-          choose_destination()(duty_ui::toplevel_of(view), downloads_folder(), suggested);
+      const auto chosen = choose_destination()(duty_ui::toplevel_of(view), downloads_folder(), suggested);
       if (view)
         page_duties::end_question(view);
       if (!chosen || over_) {
@@ -232,49 +271,60 @@ private:
       gchar* uri = g_filename_to_uri(path_.c_str(), nullptr, nullptr);
       webkit_download_set_destination(download_, uri);
       g_free(uri);
-      show_progress(view);
+      gchar* base = g_path_get_basename(path_.c_str());
+      name_.set_text(base);
+      g_free(base);
+      status_.set_text("Начинается…");
+      listed(duty_ui::toplevel_of(view));
       return false;
     });
   }
 
-  void show_progress(WebKitWebView* view)
-  {
-    gchar* base = g_path_get_basename(path_.c_str());
-    name_ = base;
-    g_free(base);
-    status_.set_text("Загружается «" + name_ + "»");
-    if (GtkWindow* parent = duty_ui::toplevel_of(view)) {
-      gtk_window_set_transient_for(gobj(), parent);
-      set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-    }
-    show_all();
-    open_folder_.hide();
-    close_.hide();
-  }
+  void listed(GtkWindow* parent);
 
   void on_progress()
   {
     const double p = webkit_download_get_estimated_progress(download_);
     bar_.set_fraction(std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0);
+    if (!over_)
+      report_.ask();
+  }
+
+  // Received, of how much, how fast, and how long it will take yet.
+  void report()
+  {
+    if (over_)
+      return;
+    const double received = static_cast<double>(webkit_download_get_received_data_length(download_));
+    WebKitURIResponse* response = webkit_download_get_response(download_);
+    const double total = response ? static_cast<double>(webkit_uri_response_get_content_length(response)) : 0;
+    const double elapsed = webkit_download_get_elapsed_time(download_);
+    std::string text = size_text(received);
+    if (total > 0)
+      text += " из " + size_text(total);
+    if (elapsed > 0.5 && received > 0) {
+      const double speed = received / elapsed;
+      text += ", " + size_text(speed) + "/с";
+      if (total > received)
+        text += ", осталось " + time_text((total - received) / speed);
+    }
+    status_.set_text(text);
   }
 
   void on_failed(GError* error)
   {
-    over_ = true;
+    report_.cancel();
     failed_ = true;
-    if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) ||
-        !is_visible()) {
-      hide();
-      end_soon();
-      return;
-    }
-    status_.set_text("Не удалось сохранить «" + name_ + "».");
+    drop_unlisted();
     cancel_.hide();
-    close_.show();
+    status_.set_text(g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)
+                         ? "Отменено"
+                         : "Не удалось сохранить");
   }
 
   void on_finished()
   {
+    report_.cancel();
     over_ = true;
     if (failed_)
       return;
@@ -282,55 +332,98 @@ private:
     // The engine writes under the mask that keeps its own files private; a
     // saved file is the user's, made as their other files are.
     g_chmod(path_.c_str(), 0666 & ~engine::user_umask());
-    status_.set_text("Файл «" + name_ + "» сохранён.");
+    status_.set_text("Сохранено, " + size_text(static_cast<double>(webkit_download_get_received_data_length(download_))));
     cancel_.hide();
+    open_.show();
     open_folder_.show();
-    close_.show();
-    end_soon();
-  }
-
-  void open_folder()
-  {
-    gchar* folder = g_path_get_dirname(path_.c_str());
-    gchar* uri = g_filename_to_uri(folder, nullptr, nullptr);
-    g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
-    g_free(uri);
-    g_free(folder);
   }
 
   static gboolean decide_destination_cb(WebKitDownload*, gchar* suggested, gpointer self)
   {
-    static_cast<Job*>(self)->ask_destination(plain_name(suggested));
+    static_cast<Row*>(self)->ask_destination(plain_name(suggested));
     return TRUE;
   }
-  static void progress_cb(WebKitDownload*, GParamSpec*, gpointer self)
-  {
-    static_cast<Job*>(self)->on_progress();
-  }
-  static void failed_cb(WebKitDownload*, GError* error, gpointer self)
-  {
-    static_cast<Job*>(self)->on_failed(error);
-  }
-  static void finished_cb(WebKitDownload*, gpointer self)
-  {
-    static_cast<Job*>(self)->on_finished();
-  }
+  static void progress_cb(WebKitDownload*, GParamSpec*, gpointer self) { static_cast<Row*>(self)->on_progress(); }
+  static void failed_cb(WebKitDownload*, GError* error, gpointer self) { static_cast<Row*>(self)->on_failed(error); }
+  static void finished_cb(WebKitDownload*, gpointer self) { static_cast<Row*>(self)->on_finished(); }
 
   WebKitDownload* download_;
   std::string path_;
-  std::string name_;
   bool over_ = false;
   bool failed_ = false;
-  bool ending_ = false;
   sigc::connection idle_;
+  // The engine tells of every few kilobytes; the row says it twice a second.
+  Throttle report_{500, [this] { report(); }};
   Gtk::Box box_;
-  Gtk::Label status_;
+  Gtk::Label name_, status_;
   Gtk::ProgressBar bar_;
-  Gtk::ButtonBox buttons_;
-  Gtk::Button cancel_;
-  Gtk::Button open_folder_;
-  Gtk::Button close_;
+  Gtk::Box buttons_;
+  Gtk::Button cancel_, open_, open_folder_;
 };
+
+// Every download of the run, newest first, in one window that closing only hides.
+class DownloadsWindow : public Gtk::Window {
+public:
+  DownloadsWindow()
+  {
+    set_name("TalviraDownloads");
+    set_title("Загрузки");
+    set_skip_taskbar_hint(true);
+    set_default_size(520, 320);
+    set_border_width(0);
+    empty_.set_text("Загрузок пока нет");
+    empty_.set_sensitive(false);
+    empty_.show();
+    list_.set_placeholder(empty_);
+    list_.set_selection_mode(Gtk::SELECTION_NONE);
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_.add(list_);
+    add(scroller_);
+    scroller_.show_all();
+  }
+
+  void add_row(Row& row) { list_.prepend(*Gtk::manage(&row)); }
+
+  void show_near(GtkWindow* parent)
+  {
+    if (!placed_ && parent) {
+      gtk_window_set_transient_for(gobj(), parent);
+      duty_ui::place_new_window(*this, parent);
+      placed_ = true;
+    }
+    present();
+  }
+
+protected:
+  bool on_delete_event(GdkEventAny*) override
+  {
+    hide();
+    return true;
+  }
+
+private:
+  bool placed_ = false;
+  Gtk::ScrolledWindow scroller_;
+  Gtk::ListBox list_;
+  Gtk::Label empty_;
+};
+
+DownloadsWindow& downloads_window()
+{
+  // Made on first need, kept for the run.
+  static DownloadsWindow* window = new DownloadsWindow;
+  return *window;
+}
+
+void Row::listed(GtkWindow* parent)
+{
+  if (over_) {
+    drop_unlisted();
+    return;
+  }
+  downloads_window().add_row(*this);
+  downloads_window().show_near(parent);
+}
 
 }  // namespace
 
@@ -385,8 +478,8 @@ void adopt(WebKitDownload* download)
     new TextJob(download, view);
     return;
   }
-  // The job deletes itself when the download is over and its window closed.
-  new Job(download);
+  // The row deletes itself when the user declines to save; once listed, the list has it.
+  new Row(download);
 }
 
 Response handling_of(WebKitResponsePolicyDecision* decision)
@@ -415,6 +508,11 @@ Response handling_of(WebKitResponsePolicyDecision* decision)
   if (!mime || !*mime)
     return Response::show;
   return webkit_response_policy_decision_is_mime_type_supported(decision) ? Response::show : Response::save;
+}
+
+void show_window(GtkWindow* parent)
+{
+  downloads_window().show_near(parent);
 }
 
 void show_as_text(WebKitWebView* view, WebKitPolicyDecision* decision)

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-// Saving what the engine cannot show: where to (a file chooser), how far it
-// got (a small window with a cancel button), and the folder when done.
+// Saving what the engine cannot show: where to (a file chooser), and how
+// far it got, in one window listing every download of the run.
 namespace downloads {
 
 // What the user picked in the chooser. `overwrite_confirmed` is true only
@@ -36,6 +36,9 @@ std::string fitting_file_name(const std::string& name, size_t limit = 255);
 
 // Takes over a download the context has just started.
 void adopt(WebKitDownload* download);
+
+// Shows the downloads window, placed near `parent` the first time.
+void show_window(GtkWindow* parent);
 
 enum class Response { show, save, show_as_text };
 // What to do with a response the view received: a page, a file to save, or

@@ -15,6 +15,12 @@ GtkWindow* toplevel_of(WebKitWebView* view);
 // does over a window.
 void prepare_dialog(Gtk::Window& dialog, WebKitWebView* view);
 
+// Places a new top-level `window` over the middle of `near` (or of the
+// screen), each window placed a step further down and to the right than the
+// one before, so that new windows never lie exactly on one another.
+void place_new_window(GtkWindow* window, GtkWindow* near);
+inline void place_new_window(Gtk::Window& window, GtkWindow* near) { place_new_window(window.gobj(), near); }
+
 // How the control's questions name the site of `uri`: its host, or the
 // whole address when it has none (mailto:, data:).
 std::string host_of(const std::string& uri);

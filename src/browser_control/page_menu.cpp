@@ -1,5 +1,8 @@
 #include "browser_control/page_menu.h"
 
+#include "browser_control/downloads.h"
+#include "browser_control/duty_ui.h"
+
 #include <gio/gio.h>
 
 #include <string>
@@ -117,11 +120,25 @@ WebKitContextMenu* encoding_menu(WebKitWebView* view)
   return menu;
 }
 
+void on_downloads(GSimpleAction*, GVariant*, gpointer view)
+{
+  // Once the menu is gone.
+  g_idle_add([](gpointer v) -> gboolean {
+    downloads::show_window(duty_ui::toplevel_of(static_cast<WebKitWebView*>(v)));
+    g_object_unref(v);
+    return G_SOURCE_REMOVE;
+  }, g_object_ref(view));
+}
+
 }  // namespace
 
 void add_items(WebKitWebView* view, WebKitContextMenu* menu)
 {
   webkit_context_menu_append(menu, webkit_context_menu_item_new_with_submenu("Кодировка", encoding_menu(view)));
+  GSimpleAction* downloads = g_simple_action_new("talvira-downloads", nullptr);
+  g_signal_connect(downloads, "activate", G_CALLBACK(on_downloads), view);
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(downloads), "Загрузки", nullptr));
+  g_object_unref(downloads);
 }
 
 }  // namespace page_menu

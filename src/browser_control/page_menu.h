@@ -3,7 +3,7 @@
 #include <webkit2/webkit2.h>
 
 // Items of the page's context menu beside the engine's and the tools':
-// the page's encoding, chosen by hand.
+// the page's encoding, chosen by hand, and the downloads window.
 namespace page_menu {
 
 // Adds them at the end of `menu`, the menu of a page (not of a text field).

@@ -1,5 +1,7 @@
 #include "browser_control/popup_window.h"
 
+#include "browser_control/choosers.h"
+#include "browser_control/duty_ui.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 
@@ -51,6 +53,7 @@ WebKitWebView* open_for(WebKitWebView* requester)
   // closing the main window still ends the program.
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), default_width, default_height);
+  duty_ui::place_new_window(GTK_WINDOW(window), duty_ui::toplevel_of(requester));
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester));
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* address = gtk_entry_new();
@@ -66,6 +69,7 @@ WebKitWebView* open_for(WebKitWebView* requester)
   g_signal_connect(view, "create", G_CALLBACK(open_another), nullptr);
   network_duties::attach_to_view(view);
   page_duties::attach_to_view(view);
+  choosers::attach_to_view(view);
   return view;
 }
 

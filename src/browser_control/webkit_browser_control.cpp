@@ -2,6 +2,7 @@
 
 #include "browser_control/address_display.h"
 #include "browser_control/address_interpretation.h"
+#include "browser_control/choosers.h"
 #include "browser_control/credentials.h"
 #include "browser_control/context_menu.h"
 #include "browser_control/engine.h"
@@ -65,6 +66,7 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   g_signal_connect_swapped(view_, "unmap", G_CALLBACK(unmap_cb), this);
   network_duties::attach_to_view(view_);
   page_duties::attach_to_view(view_);
+  choosers::attach_to_view(view_);
   spelling::attach_to_view(view_);
   media_errors::attach_to_view(view_);
   media_failed_link_ = media_errors::failed(view_).connect([this](const std::string& line) { notice_.emit(*this, line); });

@@ -71,6 +71,7 @@ const std::vector<TFMain::BrowserKey>& TFMain::browser_keys()
       {GDK_KEY_KP_0, ctrl, [](TFMain& w) { w.zoom_page(0); }, nullptr},
       {GDK_KEY_p, ctrl, [](TFMain& w) { w.print_page(); }, nullptr},
       {GDK_KEY_u, ctrl, [](TFMain& w) { w.show_page_source(); }, nullptr},
+      {GDK_KEY_y, ctrl | shift, [](TFMain& w) { BrowserControl::show_downloads(w); }, nullptr},
       {GDK_KEY_F11, 0, [](TFMain& w) { w.toggle_window_full_screen(); }, nullptr},
       {GDK_KEY_q, ctrl, [](TFMain& w) { w.MExidClick(); }, &TFMain::MExid},
     };

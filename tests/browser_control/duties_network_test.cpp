@@ -11,6 +11,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
 #include <gtkmm/messagedialog.h>
 
 #include <cstring>
@@ -55,23 +56,69 @@ protected:
 
   void TearDown() override { downloads::choose_destination() = saved_chooser; }
 
-  // Starts a download from `address` and waits until its window says it is saved.
+  // The downloads window, shown or not; null before the first download.
+  static Gtk::Window* downloads_window(bool shown = true)
+  {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (w->get_name() == "TalviraDownloads" && (w->get_visible() || !shown))
+        return w;
+    return nullptr;
+  }
+
+  static std::vector<Gtk::Widget*> find_all_rows(Gtk::Widget& root)
+  {
+    std::vector<Gtk::Widget*> rows;
+    if (root.get_name() == "TalviraDownloadRow")
+      rows.push_back(&root);
+    else if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+      for (Gtk::Widget* child : container->get_children())
+        for (Gtk::Widget* row : find_all_rows(*child))
+          rows.push_back(row);
+    return rows;
+  }
+
+  // Every row of the run, of earlier tests too.
+  static size_t row_count()
+  {
+    Gtk::Window* w = downloads_window(false);
+    return w ? find_all_rows(*w).size() : 0;
+  }
+
+  // The rows of the shown downloads window for files named `name`, newest first.
+  static std::vector<Gtk::Widget*> rows_of(const std::string& name)
+  {
+    std::vector<Gtk::Widget*> rows;
+    if (Gtk::Window* w = downloads_window())
+      for (Gtk::Widget* row : find_all_rows(*w))
+        if (auto* label = find_named<Gtk::Label>(*row, "name"); label && label->get_text() == name)
+          rows.push_back(row);
+    return rows;
+  }
+
+  static std::string status_of(Gtk::Widget& row) { return find_named<Gtk::Label>(row, "status")->get_text(); }
+
+  // Whether `row`'s button labelled `label` is on show.
+  static bool offers(Gtk::Widget& row, const std::string& label)
+  {
+    Gtk::Button* button = find_button(row, label);
+    return button && button->get_visible();
+  }
+
+  // Starts a download from `address` and waits until its row in the
+  // downloads window says it is saved.
   void download(const std::string& address, const std::string& saved_as)
   {
-    bool done = false;
-    WindowWatch watch("TalviraDownload", [](Gtk::Window&) {});
+    const auto saved = [&] {
+      int n = 0;
+      for (Gtk::Widget* row : rows_of(saved_as))
+        n += status_of(*row).rfind("Сохранено", 0) == 0;
+      return n;
+    };
+    const int before = saved();
     control->Navigate(address);
-    const std::string done_text = "Файл «" + saved_as + "» сохранён.";
-    ASSERT_TRUE(pump_until([&] {
-      for (Gtk::Window* w : Gtk::Window::list_toplevels())
-        if (w->get_name() == "TalviraDownload" && w->get_visible())
-          if (auto* status = find_named<Gtk::Label>(*w, "status"); status && status->get_text() == done_text) {
-            EXPECT_TRUE(w->get_skip_taskbar_hint());
-            w->hide();
-            done = true;
-          }
-      return done;
-    })) << "the download of " << saved_as << " never finished";
+    ASSERT_TRUE(pump_until([&] { return saved() > before; })) << "the download of " << saved_as << " never finished: "
+                                                                << (rows_of(saved_as).empty() ? "no row" : status_of(*rows_of(saved_as)[0]));
+    EXPECT_TRUE(downloads_window()->get_skip_taskbar_hint());
   }
 
   std::string folder;
@@ -164,6 +211,80 @@ TEST_F(DownloadTest, AConfirmedNameIsReplaced)
   EXPECT_EQ(file_text(folder + "/data.bin"), "новое");
   EXPECT_FALSE(exists(folder + "/data (2).bin"));
   g_remove((folder + "/data.bin").c_str());
+}
+
+// A file of 1 MiB whose first quarter comes at once and the rest when the
+// test says.
+class HeldFile {
+public:
+  static constexpr size_t size = 1024 * 1024;
+
+  explicit HeldFile(LoopbackServer& server, const std::string& path)
+  {
+    server.add_handler(path, [this](SoupServerMessage* msg) {
+      SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+      soup_message_headers_set_content_length(headers, size);
+      soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
+      soup_server_message_set_status(msg, 200, nullptr);
+      const std::string quarter(size / 4, 'a');
+      soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_COPY, quarter.data(),
+                               quarter.size());
+      g_signal_connect(msg, "wrote-body-data", G_CALLBACK(+[](SoupServerMessage* m, guint, HeldFile* self) {
+        if (!self->paused_) {
+          self->paused_ = true;
+          soup_server_message_pause(m);
+        }
+      }), this);
+    });
+  }
+
+private:
+  bool paused_ = false;
+};
+
+TEST_F(DownloadTest, EveryDownloadIsARowOfOneWindow)
+{
+  HeldFile big(server, "/big.bin");
+  const size_t rows_before = row_count();
+  server.add_handler("/small.bin", [](SoupServerMessage* msg) {
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_set_response(msg, "application/octet-stream", SOUP_MEMORY_STATIC, "12345", 5);
+  });
+  control->Navigate(server.url("/big.bin"));
+  // The first quarter has come, and the rest is on its way.
+  ASSERT_TRUE(pump_until([&] {
+    const auto rows = rows_of("big.bin");
+    return rows.size() == 1 && status_of(*rows[0]).rfind("256,0 КБ из 1,0 МБ", 0) == 0;
+  })) << "no row telling how far big.bin got";
+  Gtk::Widget& running = *rows_of("big.bin")[0];
+  EXPECT_TRUE(offers(running, "Отмена"));
+  EXPECT_FALSE(offers(running, "Открыть"));
+
+  download(server.url("/small.bin"), "small.bin");
+  int windows = 0;
+  for (Gtk::Window* w : Gtk::Window::list_toplevels())
+    windows += w->get_name() == "TalviraDownloads" && w->get_visible();
+  EXPECT_EQ(windows, 1);
+  EXPECT_EQ(row_count(), rows_before + 2);
+  Gtk::Widget& done = *rows_of("small.bin")[0];
+  EXPECT_EQ(status_of(done), "Сохранено, 5 Б");
+  EXPECT_TRUE(offers(done, "Открыть"));
+  EXPECT_TRUE(offers(done, "Открыть папку"));
+  EXPECT_FALSE(offers(done, "Отмена"));
+
+  find_button(running, "Отмена")->clicked();
+  EXPECT_TRUE(pump_until([&] { return status_of(running) == "Отменено"; })) << status_of(running);
+  EXPECT_FALSE(offers(running, "Отмена"));
+  EXPECT_FALSE(offers(running, "Открыть"));
+  EXPECT_FALSE(exists(folder + "/big.bin"));
+  g_remove((folder + "/small.bin").c_str());
+
+  // Closed, the window keeps its list and comes back with it.
+  downloads_window()->close();
+  EXPECT_TRUE(pump_until([&] { return downloads_window() == nullptr; }));
+  BrowserControl::show_downloads(window);
+  ASSERT_NE(downloads_window(), nullptr);
+  EXPECT_EQ(row_count(), rows_before + 2);
 }
 
 struct ShownResponse {

@@ -72,15 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-// The «Кодировка» submenu of the page's context menu: its items' actions
-// by caption, each with a reference of its own.
-std::map<std::string, GAction*> encoding_items(WebKitContextMenu* menu)
+// The «Кодировка» submenu of the page's context menu and the menu's own
+// items: their actions by caption, each with a reference of its own.
+std::map<std::string, GAction*> encoding_items(WebKitContextMenu* menu, std::map<std::string, GAction*>& top)
 {
   std::map<std::string, GAction*> items;
   for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
     auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
     WebKitContextMenu* submenu = webkit_context_menu_item_get_submenu(item);
     GtkAction* shown = webkit_context_menu_item_get_action(item);
+    GAction* own = webkit_context_menu_item_get_gaction(item);
+    if (!submenu && shown && own && webkit_context_menu_item_get_stock_action(item) == WEBKIT_CONTEXT_MENU_ACTION_CUSTOM)
+      top[gtk_action_get_label(shown)] = G_ACTION(g_object_ref(own));
     if (!submenu || !shown || g_strcmp0(gtk_action_get_label(shown), "Кодировка") != 0)
       continue;
     for (GList* s = webkit_context_menu_get_items(submenu); s; s = s->next) {
@@ -94,7 +97,7 @@ std::map<std::string, GAction*> encoding_items(WebKitContextMenu* menu)
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
-class EncodingMenuTest : public EncodingTest {
+class PageMenuTest : public EncodingTest {
 protected:
   void TearDown() override { forget_menu(); }
 
@@ -105,13 +108,14 @@ protected:
     bool shown = false;
     struct Seen {
       std::map<std::string, GAction*>* items;
+      std::map<std::string, GAction*>* top;
       bool* shown;
-    } seen{&items, &shown};
+    } seen{&items, &top, &shown};
     const gulong handler = g_signal_connect(
         view(), "context-menu",
         G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer data) -> gboolean {
           auto* s = static_cast<Seen*>(data);
-          *s->items = encoding_items(menu);
+          *s->items = encoding_items(menu, *s->top);
           *s->shown = true;
           return TRUE;
         }),
@@ -147,15 +151,18 @@ protected:
 
   void forget_menu()
   {
-    for (auto& item : items)
-      g_object_unref(item.second);
-    items.clear();
+    for (auto* map : {&items, &top}) {
+      for (auto& item : *map)
+        g_object_unref(item.second);
+      map->clear();
+    }
   }
 
-  std::map<std::string, GAction*> items;
+  std::map<std::string, GAction*> items;  // the «Кодировка» submenu's
+  std::map<std::string, GAction*> top;    // the browser's own items of the menu
 };
 
-TEST_F(EncodingMenuTest, OffersTheCyrillicEncodingsAndRereadsThePageInTheOneChosen)
+TEST_F(PageMenuTest, OffersTheCyrillicEncodingsAndRereadsThePageInTheOneChosen)
 {
   server.add_page("/unnamed", russian_page("WINDOWS-1251"), "text/html");
   load(server.url("/unnamed"));
@@ -192,7 +199,7 @@ TEST_F(EncodingMenuTest, OffersTheCyrillicEncodingsAndRereadsThePageInTheOneChos
   EXPECT_EQ(body(), text);
 }
 
-TEST_F(EncodingMenuTest, TheUsersChoiceOverridesWhatThePageSays)
+TEST_F(PageMenuTest, TheUsersChoiceOverridesWhatThePageSays)
 {
   server.add_page("/named", russian_page("WINDOWS-1251"), "text/html; charset=windows-1252");
   load(server.url("/named"));
@@ -201,6 +208,25 @@ TEST_F(EncodingMenuTest, TheUsersChoiceOverridesWhatThePageSays)
   choose("Кириллица (CP1251)");
   EXPECT_EQ(body(), text);
   EXPECT_EQ(control->LocationName(), title);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageMenuTest, ShowsTheDownloadsWindow)
+{
+  server.add_page("/page", html_page("Страница", "<p>текст</p>"));
+  load(server.url("/page"));
+  open_menu();
+  ASSERT_EQ(top.count("Загрузки"), 1u);
+  g_action_activate(top["Загрузки"], nullptr);
+  EXPECT_TRUE(pump_until([] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (w->get_name() == "TalviraDownloads" && w->get_visible())
+        return true;
+    return false;
+  })) << "no downloads window";
 }
 
 }  // namespace

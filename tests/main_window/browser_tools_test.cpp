@@ -93,6 +93,12 @@ TEST_F(BrowserToolsTest, EveryKeyActsWithTheFocusInThePageAndInTheAddressBox)
                    [&] { return server.hits("/r") > hits; }};
   };
   int slow = 0;
+  const auto downloads = [] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (w->get_name() == "TalviraDownloads" && w->get_visible())
+        return w;
+    return static_cast<Gtk::Window*>(nullptr);
+  };
   const std::vector<KeyCase> cases = {
     {"Ctrl+T", GDK_KEY_t, ctrl, [&] { tabs = TabsCreated; }, [&] { return TabsCreated == tabs + 1; }},
     {"Ctrl+Tab wraps", GDK_KEY_Tab, ctrl, [&] { on_tab(TabsCreated - 1); }, [&] { return active() == 0; }},
@@ -143,6 +149,13 @@ TEST_F(BrowserToolsTest, EveryKeyActsWithTheFocusInThePageAndInTheAddressBox)
      [&] { return !window->find_bar()->get_visible(); }},
     {"F3 opens the find bar", GDK_KEY_F3, none, [&] { on_tab(1); }, [&] { return window->find_bar() && window->find_bar()->get_visible(); }},
     {"Ctrl+U", GDK_KEY_u, ctrl, [&] { on_tab(0); tabs = TabsCreated; }, [&] { return TabsCreated == tabs + 1; }},
+    {"Ctrl+Shift+Y", GDK_KEY_Y, GdkModifierType(ctrl | shift),
+     [&] {
+       on_tab(0);
+       if (Gtk::Window* shown = downloads())
+         shown->hide();
+     },
+     [&] { return downloads() != nullptr; }},
     {"F11", GDK_KEY_F11, none, [&] { on_tab(0); }, [&] { return !window->MainMenu1->get_visible(); }},
     {"F11 leaves", GDK_KEY_F11, none, [&] { on_tab(0); }, [&] { return window->MainMenu1->get_visible(); }},
     {"Escape leaves F11", GDK_KEY_Escape, none,
