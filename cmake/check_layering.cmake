@@ -10,13 +10,15 @@ cmake_minimum_required(VERSION 3.25)
 set(allowed_app main_window about browser_control ui site)
 set(allowed_main_window about browser_control ui site)
 set(allowed_about ui)
-set(allowed_browser_control ui site)
+set(allowed_browser_control ui site content_filter)
 set(allowed_ui)
 set(allowed_site)
-set(layers app main_window about browser_control ui site)
+set(allowed_content_filter)
+set(layers app main_window about browser_control ui site content_filter)
 
-# The rules kept per site are plain C++: no toolkit header either.
-set(toolkit_free site)
+# The rules kept per site and the filter lists' reader are plain C++: no
+# toolkit header either.
+set(toolkit_free site content_filter)
 set(toolkit_headers "gtk/|gtkmm|gdk/|gdkmm|pango|atk")
 
 # The engine's headers (WebKitGTK, its JavaScript engine and its network
