@@ -1,8 +1,9 @@
 #include "browser_control/media_errors.h"
 
+#include "browser_control/content_sharers.h"
+
 #include <glib.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -52,9 +53,8 @@ constexpr const char* watch_script = R"JS(
 
 using Failed = sigc::signal<void, std::string>;
 
-// Views that share a content manager (a page and the windows it opened),
-// which hears the reports of them all.
-using Sharers = std::vector<WebKitWebView*>;
+// The manager hears the reports of every view that shares it.
+using Sharers = content_sharers::Views;
 
 std::string uri_of(WebKitWebView* view)
 {
@@ -103,11 +103,7 @@ void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
 
 void watch(WebKitWebView* view)
 {
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  auto* sharers = static_cast<Sharers*>(g_object_get_data(G_OBJECT(manager), handler));
-  if (!sharers) {
-    sharers = new Sharers;
-    g_object_set_data_full(G_OBJECT(manager), handler, sharers, [](gpointer p) { delete static_cast<Sharers*>(p); });
+  content_sharers::join(view, handler, [](WebKitUserContentManager* manager, Sharers* sharers) {
     WebKitUserScript* script =
         webkit_user_script_new_for_world(watch_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
@@ -115,13 +111,7 @@ void watch(WebKitWebView* view)
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, handler, world);
     g_signal_connect(manager, "script-message-received::talviraMediaError", G_CALLBACK(on_report), sharers);
-  }
-  sharers->push_back(view);
-  // The manager may outlive the view (a popup's opener keeps it).
-  g_object_weak_ref(G_OBJECT(view), [](gpointer data, GObject* gone) {
-    auto* list = static_cast<Sharers*>(data);
-    list->erase(std::remove(list->begin(), list->end(), reinterpret_cast<WebKitWebView*>(gone)), list->end());
-  }, sharers);
+  });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "browser_control/page_duties.h"
 
+#include "browser_control/content_sharers.h"
 #include "browser_control/context_menu.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/error_pages.h"
@@ -10,7 +11,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -413,8 +413,7 @@ gboolean on_leave_fullscreen(WebKitWebView*, gpointer data)
 
 // --- popups the engine refused
 
-// Views that share a content manager: a page and the windows it opened.
-using Sharers = std::vector<WebKitWebView*>;
+using Sharers = content_sharers::Views;
 
 void on_popup_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
 {
@@ -435,12 +434,7 @@ void on_popup_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
 
 void watch_popups(WebKitWebView* view)
 {
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  auto* sharers = static_cast<Sharers*>(g_object_get_data(G_OBJECT(manager), popup_handler));
-  if (!sharers) {
-    sharers = new Sharers;
-    g_object_set_data_full(G_OBJECT(manager), popup_handler, sharers,
-                           [](gpointer p) { delete static_cast<Sharers*>(p); });
+  content_sharers::join(view, popup_handler, [](WebKitUserContentManager* manager, Sharers* sharers) {
     WebKitUserScript* script =
         webkit_user_script_new(popup_watch_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -449,13 +443,7 @@ void watch_popups(WebKitWebView* view)
     webkit_user_content_manager_register_script_message_handler(manager, popup_handler);
     g_signal_connect(manager, "script-message-received::talviraPopupBlocked",
                      G_CALLBACK(on_popup_message), sharers);
-  }
-  sharers->push_back(view);
-  // The manager may outlive the view (a popup's opener keeps it).
-  g_object_weak_ref(G_OBJECT(view), [](gpointer data, GObject* gone) {
-    auto* list = static_cast<Sharers*>(data);
-    list->erase(std::remove(list->begin(), list->end(), reinterpret_cast<WebKitWebView*>(gone)), list->end());
-  }, sharers);
+  });
 }
 
 }  // namespace

@@ -1,36 +1,15 @@
 // A page that tries to keep the screen from the user. On a program of its
 // own: a window the engine has had full screen does not go quietly, and the
 // next window's first load then fails inside the engine.
-#include "support/engine_testing.h"
-#include "main_window_fixture.h"
+#include "hostile_page_fixture.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <glibmm/main.h>
-#include <gtkmm/entry.h>
-#include <gtkmm/dialog.h>
 
 #include <string>
 
 using namespace UMainBrowser;
 
 namespace {
-
-class HostilePageTest : public MainWindowTest {
-protected:
-  WebKitWebView* view() { return browser_testing::view_of(browser(0)); }
-  Gtk::Entry& box() { return *window->ComboBoxAdres->get_entry(); }
-  void press(guint key, GdkModifierType mods = GdkModifierType(0)) { press_key(*window, key, mods); }
-
-  // Counts tab 0's finished loads.
-  int loads = 0;
-  void count_loads()
-  {
-    browser(0).signal_progress_change().connect([this](BrowserControl&, int p, int max) {
-      if (p >= max)
-        ++loads;
-    });
-  }
-};
 
 TEST_F(HostilePageTest, APageTakenOutOfFullScreenCannotTakeItBackWithTheBrowsersKeys)
 {

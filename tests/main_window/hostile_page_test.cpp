@@ -1,7 +1,6 @@
 // Pages that try to take the window from the user: by rewriting what the
 // user types in the box, or by keeping it on the page being left.
-#include "support/engine_testing.h"
-#include "main_window_fixture.h"
+#include "hostile_page_fixture.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
@@ -13,23 +12,6 @@
 using namespace UMainBrowser;
 
 namespace {
-
-class HostilePageTest : public MainWindowTest {
-protected:
-  WebKitWebView* view() { return browser_testing::view_of(browser(0)); }
-  Gtk::Entry& box() { return *window->ComboBoxAdres->get_entry(); }
-  void press(guint key, GdkModifierType mods = GdkModifierType(0)) { press_key(*window, key, mods); }
-
-  // Counts tab 0's finished loads.
-  int loads = 0;
-  void count_loads()
-  {
-    browser(0).signal_progress_change().connect([this](BrowserControl&, int p, int max) {
-      if (p >= max)
-        ++loads;
-    });
-  }
-};
 
 TEST_F(HostilePageTest, APageNavigatingItselfNeverChangesWhatTheUserTypes)
 {
