@@ -1,20 +1,25 @@
 #include "support/child_run.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace child_run {
 
 namespace {
 
 constexpr const char* inside_variable = "TALVIRA_TEST_CHILD_RUN";
+constexpr std::chrono::seconds limit{240};
 
 std::string this_program()
 {
@@ -50,6 +55,45 @@ bool copy_for(const std::string& from, const std::string& to, mode_t mode, const
       return false;
   }
   return chmod(to.c_str(), mode) == 0 && chown(to.c_str(), owner->pw_uid, owner->pw_gid) == 0;
+}
+
+// Runs the child to its end, or kills it with all it started once `limit`
+// passes. Its output goes to a file: a daemon it leaves behind may hold a
+// pipe open long after it has ended.
+void run_child(char** argv, char** env, const std::string& folder, Outcome& outcome)
+{
+  const std::string log = folder + "/output";
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  GPid pid = 0;
+  GError* error = nullptr;
+  const bool started = out >= 0 &&
+      g_spawn_async_with_fds(folder.c_str(), argv, env,
+                             GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                             [](gpointer) { setpgid(0, 0); }, nullptr, &pid, -1, out, out, &error);
+  if (out >= 0)
+    close(out);
+  if (!started) {
+    outcome.output = std::string("could not start the child: ") + (error ? error->message : "");
+    if (error)
+      g_error_free(error);
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      status = -1;
+      break;
+    }
+    g_usleep(10000);
+  }
+  outcome.status = status;
+  std::ifstream in(log);
+  outcome.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (status == -1)
+    outcome.output += "\n(killed: still running after " + std::to_string(limit.count()) + " s)";
 }
 
 }  // namespace
@@ -126,22 +170,10 @@ Outcome current_test(const char* user, const std::vector<std::string>& setpriv_o
     argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  if (ready) {
-    gchar* out = nullptr;
-    gchar* err = nullptr;
-    GError* error = nullptr;
-    if (g_spawn_sync(folder.c_str(), argv.data(), env, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err,
-                     &outcome.status, &error))
-      outcome.output = std::string(out ? out : "") + (err ? err : "");
-    else
-      outcome.output = std::string("could not start the child: ") + (error ? error->message : "");
-    g_free(out);
-    g_free(err);
-    if (error)
-      g_error_free(error);
-  } else {
+  if (ready)
+    run_child(argv.data(), env, folder, outcome);
+  else
     outcome.output = "could not prepare the child's folder " + folder;
-  }
   g_strfreev(env);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

@@ -13,8 +13,8 @@ constexpr const char* ordinary_user = "talvira";
 
 struct Outcome {
   std::string no_user;  // why it did not run: the user asked for is missing
-  int status = -1;      // the wait status; -1 when it could not start
-  std::string output;   // standard output, then standard error
+  int status = -1;      // the wait status; -1 when it did not start or was killed
+  std::string output;   // what it wrote, standard output and error together
   // Exited with 0 after passing its one test (not skipping it).
   bool passed() const;
 };
