@@ -16,11 +16,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The engine, gtkmm and the rest of the linked libraries (libpsl5, for the
-# public suffix list, among them) come from dpkg-shlibdeps; the window's
-# fonts and the SVG loader for the scalable program icon (drawn by menus and
-# docs at any size) are loaded at run time, so they are named here.
+# public suffix list, and gcr's viewer, among them) come from dpkg-shlibdeps;
+# the window's fonts, the SVG loader for the scalable program icon (drawn by
+# menus and docs at any size) and gcr's translations (in the package gcr,
+# not in its libraries) are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, librsvg2-common")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, librsvg2-common, gcr")
 # What pages need beyond what the browser itself needs: the codecs most
 # video is served in, and fonts for emoji and for Chinese, Japanese and
 # Korean (WenQuanYi Micro Hei covers all three in 5 MB, where Noto CJK takes

@@ -16,6 +16,9 @@ packages=(
   fonts-noto-color-emoji fonts-wqy-microhei
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox
   gnutls-bin
+  # gcr's certificate viewer for the lock's «Показать сертификат», and gcr
+  # itself for that viewer's Russian words.
+  libgcr-3-dev gcr
   hunspell-ru hunspell-en-us
   python3 iproute2 util-linux
   desktop-file-utils appstream librsvg2-bin dpkg-dev

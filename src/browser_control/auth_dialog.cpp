@@ -1,5 +1,6 @@
 #include "browser_control/auth_dialog.h"
 
+#include "browser_control/connection_security.h"
 #include "browser_control/credentials.h"
 #include "browser_control/duty_ui.h"
 #include "ui/owned.h"
@@ -15,6 +16,20 @@
 
 namespace auth_dialog {
 namespace {
+
+bool over_plain_http(WebKitAuthenticationRequest* request)
+{
+  if (webkit_authentication_request_is_for_proxy(request))
+    return false;
+  WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
+  if (!origin)
+    return false;
+  const char* protocol = webkit_security_origin_get_protocol(origin);
+  const char* host = webkit_security_origin_get_host(origin);
+  const bool plain = protocol && g_ascii_strcasecmp(protocol, "http") == 0 && host && !is_local_host(host);
+  webkit_security_origin_unref(origin);
+  return plain;
+}
 
 // One open dialog per request; gone when the request is answered or dropped.
 class LoginDialog : public Gtk::Dialog {
@@ -34,10 +49,15 @@ public:
     const char* realm = webkit_authentication_request_get_realm(request);
     intro_.set_text("Сайт " + host + " просит войти.");
     realm_.set_text(realm && *realm ? std::string("Раздел: ") + realm : "");
+    // Plain http to another machine: the name and password go out as they are.
+    insecure_.set_name("insecure");
+    if (over_plain_http(request))
+      insecure_.set_text("Соединение с сайтом не защищено: имя пользователя и пароль будут отправлены "
+                         "незашифрованными, и их смогут прочитать по дороге.");
     retry_.set_name("retry");
     if (webkit_authentication_request_is_retry(request))
       retry_.set_markup("<b>Неверное имя пользователя или пароль. Попробуйте ещё раз.</b>");
-    for (Gtk::Label* label : {&intro_, &realm_, &retry_}) {
+    for (Gtk::Label* label : {&intro_, &realm_, &insecure_, &retry_}) {
       label->set_xalign(0);
       label->set_line_wrap(true);
       label->set_max_width_chars(50);
@@ -70,6 +90,8 @@ public:
     area->pack_start(intro_, Gtk::PACK_SHRINK);
     if (realm && *realm)
       area->pack_start(realm_, Gtk::PACK_SHRINK);
+    if (!insecure_.get_text().empty())
+      area->pack_start(insecure_, Gtk::PACK_SHRINK);
     if (webkit_authentication_request_is_retry(request))
       area->pack_start(retry_, Gtk::PACK_SHRINK);
     area->pack_start(grid_, Gtk::PACK_SHRINK);
@@ -117,7 +139,7 @@ private:
 
   owned::Object<WebKitAuthenticationRequest> request_;
   bool answered_ = false;
-  Gtk::Label intro_, realm_, retry_, user_label_, password_label_;
+  Gtk::Label intro_, realm_, insecure_, retry_, user_label_, password_label_;
   Gtk::Entry user_, password_;
   Gtk::Grid grid_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser_control/connection_security.h"
+
 #include <gtkmm/box.h>
 #include <glibmm/ustring.h>
 #include <sigc++/signal.h>
@@ -129,6 +131,12 @@ public:
   // Raised when a typed address loads over plain http because its site
   // does not answer over https.
   using OverHttpSignal = sigc::signal<void, BrowserControl& /*Sender*/>;
+  // Raised when what Security() says changes: a page came in, or the page
+  // showed content fetched over http.
+  using SecuritySignal = sigc::signal<void, BrowserControl& /*Sender*/, const ConnectionSecurity& /*Security*/>;
+
+  // Who the page shown comes from and how safely, as the engine knows it.
+  const ConnectionSecurity& Security() const { return security_; }
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
   TitleSignal& signal_title_change() { return title_change_; }
@@ -141,6 +149,7 @@ public:
   CommandSignal& signal_command() { return command_; }
   NoticeSignal& signal_notice() { return notice_; }
   OverHttpSignal& signal_over_http() { return over_http_; }
+  SecuritySignal& signal_security_change() { return security_change_; }
 
 protected:
   BrowserControl();
@@ -156,4 +165,6 @@ protected:
   CommandSignal command_;
   NoticeSignal notice_;
   OverHttpSignal over_http_;
+  SecuritySignal security_change_;
+  ConnectionSecurity security_;
 };

@@ -1,6 +1,8 @@
 #include "browser_control/network_duties.h"
 
 #include "browser_control/auth_dialog.h"
+#include "browser_control/certificates.h"
+#include "browser_control/client_certificates.h"
 #include "browser_control/credentials.h"
 #include "browser_control/downloads.h"
 #include "browser_control/duty_ui.h"
@@ -111,25 +113,6 @@ ErrorText describe_load_error(const std::string& uri, const GError* error)
   return {"Страницу загрузить не удалось.", "Попробуйте ещё раз немного позже."};
 }
 
-std::string describe_certificate(GTlsCertificateFlags errors)
-{
-  static const std::pair<GTlsCertificateFlags, const char*> texts[] = {
-    {G_TLS_CERTIFICATE_UNKNOWN_CA,
-     "Сертификат сайта выдан неизвестным удостоверяющим центром или подписан самим сайтом."},
-    {G_TLS_CERTIFICATE_BAD_IDENTITY, "Сертификат выдан для другого сайта."},
-    {G_TLS_CERTIFICATE_NOT_ACTIVATED, "Срок действия сертификата ещё не начался."},
-    {G_TLS_CERTIFICATE_EXPIRED, "Срок действия сертификата истёк."},
-    {G_TLS_CERTIFICATE_REVOKED, "Сертификат отозван."},
-    {G_TLS_CERTIFICATE_INSECURE, "Сертификат использует ненадёжный алгоритм."},
-    {G_TLS_CERTIFICATE_GENERIC_ERROR, "Сертификат не прошёл проверку."},
-  };
-  std::string result;
-  for (const auto& [flag, text] : texts)
-    if (errors & flag)
-      result += (result.empty() ? "" : " ") + std::string(text);
-  return result.empty() ? "Сертификат сайта не прошёл проверку." : result;
-}
-
 // The address of the view's latest load, as the engine started or
 // redirected it.
 constexpr const char* requested_key = "talvira-requested-uri";
@@ -151,6 +134,16 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
     return TRUE;
   if (https_attempt::fall_back(view, address, error))
     return TRUE;
+  if (client_certificates::refused_for_want_of_certificate(address, error)) {
+    const std::string host = duty_ui::host_of(address);
+    error_pages::show(view, error_pages::Page::load_error, address,
+                      {{"title", "Сайту нужен сертификат"},
+                       {"problem", "Сайт «" + host + "» пускает только тех, кто предъявит свой сертификат, "
+                                   "а сертификат ему не был отправлен."},
+                       {"advice", "Нажмите «Попробовать снова» и выберите сертификат, который выдали вам для этого сайта."}},
+                      {{"retry", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
+    return TRUE;
+  }
   const ErrorText text = describe_load_error(address, error);
   error_pages::show(view, error_pages::Page::load_error, address,
                     {{"title", "Не удалось открыть страницу"},
@@ -222,7 +215,7 @@ gboolean on_tls_errors(WebKitWebView* view, gchar* uri, GTlsCertificate* certifi
   const std::string host = duty_ui::host_of(address);
   const std::shared_ptr<GTlsCertificate> held = owned::ref(certificate);
   error_pages::show(view, error_pages::Page::certificate_warning, address,
-                    {{"host", host}, {"problem", describe_certificate(errors)}},
+                    {{"host", host}, {"problem", certificates::describe_problems(errors)}},
                     {{"proceed", [view, address, host, held] {
                        // The engine keeps this exception until the program exits.
                        webkit_web_context_allow_tls_certificate_for_host(
@@ -238,7 +231,7 @@ gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* reque
   switch (webkit_authentication_request_get_scheme(request)) {
   case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED:
   case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED:
-    webkit_authentication_request_cancel(request);
+    client_certificates::answer(view, request);
     return TRUE;
   default:
     if (!credentials::answer(view, request))

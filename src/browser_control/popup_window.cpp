@@ -1,6 +1,7 @@
 #include "browser_control/popup_window.h"
 
 #include "browser_control/choosers.h"
+#include "browser_control/insecure_passwords.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
@@ -70,6 +71,7 @@ WebKitWebView* open_for(WebKitWebView* requester)
   network_duties::attach_to_view(view);
   page_duties::attach_to_view(view);
   choosers::attach_to_view(view);
+  insecure_passwords::attach_to_view(view);
   return view;
 }
 

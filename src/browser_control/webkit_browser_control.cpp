@@ -2,12 +2,15 @@
 
 #include "browser_control/address_display.h"
 #include "browser_control/address_interpretation.h"
+#include "browser_control/certificates.h"
 #include "browser_control/choosers.h"
 #include "browser_control/credentials.h"
 #include "browser_control/context_menu.h"
 #include "browser_control/engine.h"
+#include "browser_control/error_pages.h"
 #include "browser_control/media_errors.h"
 #include "browser_control/https_attempt.h"
+#include "browser_control/insecure_passwords.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/popup_window.h"
@@ -58,6 +61,10 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
 {
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
   g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
+  // After every duty's handler: by then the error pages know whether the
+  // page that came in is one of ours.
+  g_signal_connect_after(view_, "load-changed", G_CALLBACK(security_load_changed_cb), this);
+  g_signal_connect(view_, "insecure-content-detected", G_CALLBACK(insecure_content_cb), this);
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(title_cb), this);
   g_signal_connect(view_, "create", G_CALLBACK(create_cb), this);
@@ -69,6 +76,7 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   choosers::attach_to_view(view_);
   spelling::attach_to_view(view_);
   media_errors::attach_to_view(view_);
+  insecure_passwords::attach_to_view(view_);
   media_failed_link_ = media_errors::failed(view_).connect([this](const std::string& line) { notice_.emit(*this, line); });
   g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
   WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
@@ -123,6 +131,9 @@ void WebKitBrowserControl::detach_view()
   page_uri_.clear();
   stayed_from_.clear();
   finding_ = find_waiting_ = false;
+  insecure_content_ = false;
+  security_ = {};
+  security_change_.emit(*this, security_);
   gtk_container_remove(GTK_CONTAINER(gobj()), GTK_WIDGET(old));
   // The old view may be the one whose signal is running right now; let it
   // finish before the last reference goes.
@@ -587,6 +598,28 @@ WebKitWebView* WebKitBrowserControl::adopt_new_window(WebKitWebView* requester)
 void WebKitBrowserControl::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
 {
   static_cast<WebKitBrowserControl*>(self)->on_load_changed(event);
+}
+
+void WebKitBrowserControl::security_load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+{
+  auto* control = static_cast<WebKitBrowserControl*>(self);
+  if (event != WEBKIT_LOAD_COMMITTED)
+    return;
+  control->insecure_content_ = false;
+  control->report_security();
+}
+
+void WebKitBrowserControl::insecure_content_cb(WebKitWebView*, WebKitInsecureContentEvent, gpointer self)
+{
+  auto* control = static_cast<WebKitBrowserControl*>(self);
+  control->insecure_content_ = true;
+  control->report_security();
+}
+
+void WebKitBrowserControl::report_security()
+{
+  security_ = certificates::security_of(view_, insecure_content_, error_pages::showing(view_));
+  security_change_.emit(*this, security_);
 }
 
 void WebKitBrowserControl::progress_cb(WebKitWebView*, GParamSpec*, gpointer self)

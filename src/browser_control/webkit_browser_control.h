@@ -72,6 +72,8 @@ private:
   bool show_source_again();
 
   void on_load_changed(WebKitLoadEvent event);
+  // Reads the page's connection security anew and tells the window.
+  void report_security();
   void on_progress();
   void on_title();
   void on_mouse_target(WebKitHitTestResult* hit);
@@ -81,6 +83,8 @@ private:
   void cancel_title_wait();
 
   static void load_changed_cb(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static void security_load_changed_cb(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static void insecure_content_cb(WebKitWebView*, WebKitInsecureContentEvent, gpointer);
   static void progress_cb(WebKitWebView*, GParamSpec*, gpointer);
   static void title_cb(WebKitWebView*, GParamSpec*, gpointer);
   static void mouse_target_cb(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
@@ -105,6 +109,7 @@ private:
   std::string source_html_, source_uri_;  // the source page last shown here
   GCancellable* source_wait_ = nullptr;  // our own reference, while a page's source is read
   bool loading_ = false;
+  bool insecure_content_ = false;  // the page in the view showed content fetched over http
   bool title_seen_ = false;
   bool finish_pending_ = false;
   guint title_wait_source_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser_control/connection_security.h"
+
 #include <gtkmm/builder.h>
 #include <gtkmm/comboboxtext.h>
 
@@ -26,6 +28,15 @@ public:
   // completed.
   void show_address(const Glib::ustring& text);
 
+  // Shows the lock for `security` at the start of the box: its picture, and
+  // its words as the tooltip and as the icon's accessible name. No lock for
+  // Lock::none.
+  void show_security(const ConnectionSecurity& security);
+  // What the lock says now; empty with no lock.
+  Glib::ustring lock_text() const { return lock_text_; }
+  // Where the lock is, in the entry's coordinates.
+  Gdk::Rectangle lock_area();
+
   int entry_count() const;
   Glib::ustring entry(int index) const;
 
@@ -35,6 +46,8 @@ public:
   // The user changed the text: typing, deleting, pasting, or the completion
   // of what was typed. Neither show_address() nor a chosen entry counts.
   sigc::signal<void>& signal_user_edit() { return user_edit_; }
+  // The user clicked the lock.
+  sigc::signal<void>& signal_lock_click() { return lock_click_; }
 
 private:
   void on_selection_changed();
@@ -51,4 +64,10 @@ private:
   bool completing_ = false;
   sigc::signal<void> user_choice_;
   sigc::signal<void> user_edit_;
+  sigc::signal<void> lock_click_;
+  Glib::ustring lock_text_;
 };
+
+// The lock's words for `lock`, as the box and the popover say them; empty
+// for Lock::none.
+Glib::ustring lock_words(ConnectionSecurity::Lock lock);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser_control/connection_security.h"
+
 #include <glibmm/ustring.h>
 
 #include <array>
@@ -29,6 +31,7 @@ struct TabState {
   Glib::ustring link;  // the link under the pointer, shown over the status
   double zoom = 1.0;         // the page's zoom, as its site's is set for the run
   FindBar* find_bar = nullptr;  // made on the first find in the tab; it holds the text
+  ConnectionSecurity security;  // of the page shown, as the control last reported it
 };
 
 // What the status bar shows for a tab.

@@ -1,5 +1,6 @@
 #include "main_window/tfmain.h"
 
+#include "main_window/security_popover.h"
 #include "main_window/tab_registry.h"
 #include "ui/geometry.h"
 #include "ui/image_list.h"
@@ -245,6 +246,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
       sigc::mem_fun(*this, &TFMain::ComboBoxAdresKeyDown), false);
   ComboBoxAdres->signal_user_choice().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresClick));
   ComboBoxAdres->signal_user_edit().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresChange));
+  ComboBoxAdres->signal_lock_click().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresLockClick));
   signal_key_press_event().connect(sigc::mem_fun(*this, &TFMain::FMainKeyDown), false);
   PageControl1->signal_switch_page().connect(sigc::mem_fun(*this, &TFMain::PageControl1Change));
   accept_dropped_addresses(*ComboBoxAdres->get_entry(), &TFMain::ComboBoxAdresDragDrop);
@@ -267,6 +269,7 @@ TFMain::~TFMain()
   // it reports as a critical error for each, whenever a screen reader or
   // other assistive program listens.
   PageControl1->set_show_tabs(false);
+  security_popover_.reset();
 }
 
 void TFMain::FormCreate()

@@ -29,6 +29,7 @@
 // with the handlers of all of them. The tab table is module state
 // (tab_registry.h), not part of the window.
 class FindBar;
+class SecurityPopover;
 
 class TFMain : public Gtk::Window {
 public:
@@ -79,6 +80,9 @@ public:
   void WebBrowser_Command(BrowserControl& Sender, BrowserControl::Command Command);
   void WebBrowser_Notice(BrowserControl& Sender, const Glib::ustring& Text);
   void WebBrowser_OverHttp(BrowserControl& Sender);
+  void WebBrowser_SecurityChange(BrowserControl& Sender, const ConnectionSecurity& Security);
+  // The user clicked the lock in the address box.
+  void ComboBoxAdresLockClick();
 
   // The browser's keys, wherever the focus is in the window.
   bool FMainKeyDown(GdkEventKey* event);
@@ -104,6 +108,8 @@ public:
   void show_page_source();
   // The active tab's find bar, or null while it has none.
   FindBar* find_bar() const;
+  // The lock's popover, or null until the lock is first clicked.
+  SecurityPopover* security_popover() const { return security_popover_.get(); }
 
   void make_tab();
 
@@ -187,6 +193,7 @@ private:
   void reload_bypassing_cache();
 
   static constexpr const char* window_full_screen_hint = "Esc — выход из полноэкранного режима";
+  std::unique_ptr<SecurityPopover> security_popover_;
   bool window_full_screen_ = false;  // by F11
   bool page_full_screen_ = false;    // the active tab's page asked for it
 };

@@ -1,5 +1,6 @@
 // What the tabs' browser controls report: loading progress and new windows.
 #include "ui/message_box.h"
+#include "main_window/security_popover.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 
@@ -116,6 +117,22 @@ void TFMain::WebBrowser_Notice(BrowserControl& Sender, const Glib::ustring& Text
 void TFMain::WebBrowser_OverHttp(BrowserControl& Sender)
 {
   hold_notice(Sender, over_http_text);
+}
+
+void TFMain::WebBrowser_SecurityChange(BrowserControl& Sender, const ConnectionSecurity& Security)
+{
+  const int tab = tab_of(Sender);
+  if (tab < 0)
+    return;
+  TabStates[tab].security = Security;
+  if (tab != PageControl1->get_current_page())
+    return;
+  ComboBoxAdres->show_security(Security);
+  // A page that changes under the popover closes it: what it shows, and
+  // what its buttons would act on, was about the page before.
+  if (security_popover_ && security_popover_->get_visible() && 
+      (security_popover_->shown().address != Security.address || security_popover_->shown().lock != Security.lock))
+    security_popover_->popdown();
 }
 
 void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)

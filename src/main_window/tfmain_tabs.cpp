@@ -1,4 +1,5 @@
 // The tab set: creating tabs and the commands that act on the active one.
+#include "main_window/security_popover.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "ui/image_list.h"
@@ -82,6 +83,7 @@ void TFMain::make_tab()
   browser->signal_command().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Command));
   browser->signal_notice().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Notice));
   browser->signal_over_http().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_OverHttp));
+  browser->signal_security_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_SecurityChange));
   page->show_all();
 
   PageControl1->set_current_page(TabsCreated);
@@ -162,6 +164,20 @@ void TFMain::show_tab_state(int index)
   ComboBoxAdres->show_address(state.editing ? state.typed : state.address);
   set_status_text(shown_status(state));
   set_progress_position(state.progress);
+  ComboBoxAdres->show_security(state.security);
+  // What the popover told was about the tab left.
+  if (security_popover_)
+    security_popover_->popdown();
+}
+
+void TFMain::ComboBoxAdresLockClick()
+{
+  const int i = PageControl1->get_current_page();
+  if (i < 0 || i >= TabsCreated || TabStates[i].security.lock == ConnectionSecurity::Lock::none)
+    return;
+  if (!security_popover_)
+    security_popover_ = SecurityPopover::create(*ComboBoxAdres->get_entry());
+  security_popover_->open(TabStates[i].security, ComboBoxAdres->lock_area());
 }
 
 void TFMain::PageControl1DragDrop(const Glib::ustring& address)

@@ -18,4 +18,18 @@ void Permissions::take(const std::string& uri, const std::string& kind, Reply re
     answers_[{origin_of(uri), kind}] = reply == Reply::allow;
 }
 
+std::vector<Permissions::Answer> Permissions::answers_for(const std::string& uri) const
+{
+  const std::string origin = origin_of(uri);
+  std::vector<Answer> answers;
+  for (auto it = answers_.lower_bound({origin, ""}); it != answers_.end() && it->first.first == origin; ++it)
+    answers.push_back({it->first.second, it->second});
+  return answers;
+}
+
+void Permissions::forget(const std::string& uri, const std::string& kind)
+{
+  answers_.erase({origin_of(uri), kind});
+}
+
 }  // namespace site

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,16 @@ public:
   // Keeps the user's reply to a question; an unanswered one is no answer,
   // and the site is asked again next time.
   void take(const std::string& uri, const std::string& kind, Reply reply);
+
+  // The answers kept for the origin of `uri`, by kind of access.
+  struct Answer {
+    std::string kind;
+    bool allowed;
+  };
+  std::vector<Answer> answers_for(const std::string& uri) const;
+  // Forgets the answer about `kind` for the origin of `uri`: the site is
+  // asked again next time.
+  void forget(const std::string& uri, const std::string& kind);
 
 private:
   // Origin and kind of access → allowed.

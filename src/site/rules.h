@@ -1,5 +1,6 @@
 #pragma once
 
+#include "site/client_certificates.h"
 #include "site/dialog_counts.h"
 #include "site/permissions.h"
 #include "site/zoom.h"
@@ -13,6 +14,7 @@ struct Rules {
   Zoom zoom;
   Permissions permissions;
   DialogCounts dialogs;
+  ClientCertificates client_certificates;
   // Exceptions to the program's protections go here, each an Exceptions of
   // its own notion: content blocking by registrable domain (the user trusts
   // the owner, subdomains included), a certificate by host (the engine

@@ -124,6 +124,35 @@ TEST(SitePermissions, AKnownAnswerDecidesAndAnUnansweredQuestionIsAskedAgain)
   }
 }
 
+// What the lock's popover lists for a site, and its "forget".
+TEST(SitePermissions, TheAnswersOfOneOriginAreListedAndForgottenOneByOne)
+{
+  using Reply = site::Permissions::Reply;
+  site::Permissions permissions;
+  permissions.take("https://a.example/x", "geolocation", Reply::allow);
+  permissions.take("https://a.example/y", "camera", Reply::deny);
+  permissions.take("https://a.example:8443/", "microphone", Reply::allow);
+  permissions.take("http://a.example/", "notifications", Reply::allow);
+  permissions.take("https://a.example.org/", "notifications", Reply::deny);
+
+  const auto listed = [&](const std::string& uri) {
+    std::vector<std::string> kinds;
+    for (const auto& answer : permissions.answers_for(uri))
+      kinds.push_back(answer.kind + (answer.allowed ? "+" : "-"));
+    return kinds;
+  };
+  EXPECT_EQ(listed("https://a.example/page"), (std::vector<std::string>{"camera-", "geolocation+"}));
+  EXPECT_EQ(listed("https://a.example:8443/"), (std::vector<std::string>{"microphone+"}));
+  EXPECT_TRUE(listed("https://b.example/").empty());
+
+  permissions.forget("https://a.example/other", "geolocation");
+  EXPECT_EQ(listed("https://a.example/"), (std::vector<std::string>{"camera-"}));
+  EXPECT_EQ(permissions.decide("https://a.example/", "geolocation"), site::Permissions::Decision::ask);
+  // Other origins keep theirs.
+  EXPECT_EQ(permissions.decide("http://a.example/", "notifications"), site::Permissions::Decision::allow);
+  EXPECT_EQ(permissions.decide("https://a.example.org/", "notifications"), site::Permissions::Decision::deny);
+}
+
 TEST(SiteDialogCounts, OneCountPerOriginThatStaysPut)
 {
   site::DialogCounts counts;

@@ -34,6 +34,11 @@ public:
   void raise_full_screen(bool on) { full_screen_.emit(*this, on); }
   void raise_found(int current, int count) { found_.emit(*this, current, count); }
   void raise_command(Command command) { command_.emit(*this, command); }
+  void raise_security(const ConnectionSecurity& security)
+  {
+    security_ = security;
+    security_change_.emit(*this, security_);
+  }
 
   std::vector<std::string> calls;
   std::vector<Glib::ustring> navigated;

@@ -6,8 +6,42 @@
 
 LoopbackServer::LoopbackServer() : server_(soup_server_new(nullptr, nullptr))
 {
+  listen(SOUP_SERVER_LISTEN_IPV4_ONLY);
+}
+
+namespace {
+
+// The clients' certificates are checked against the authorities this
+// process trusts.
+SoupServer* new_https_server(GTlsCertificate* certificate, GTlsAuthenticationMode client_certificates)
+{
+  const owned::Object<GTlsDatabase> trusted(g_tls_backend_get_default_database(g_tls_backend_get_default()));
+  SoupServer* server = soup_server_new("tls-certificate", certificate, "tls-auth-mode", client_certificates,
+                                       "tls-database", trusted.get(), nullptr);
+  // The server asks its messages whether to take a client's certificate,
+  // even one that passed the check, and takes none unless told.
+  g_signal_connect(server, "request-started", G_CALLBACK(+[](SoupServer*, SoupServerMessage* msg, gpointer) {
+    g_signal_connect(msg, "accept-certificate",
+                     G_CALLBACK(+[](SoupServerMessage*, GTlsCertificate*, GTlsCertificateFlags errors, gpointer) {
+                       return gboolean(errors == 0);
+                     }),
+                     nullptr);
+  }), nullptr);
+  return server;
+}
+
+}  // namespace
+
+LoopbackServer::LoopbackServer(GTlsCertificate* certificate, GTlsAuthenticationMode client_certificates)
+    : server_(new_https_server(certificate, client_certificates))
+{
+  listen(static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY | SOUP_SERVER_LISTEN_HTTPS));
+}
+
+void LoopbackServer::listen(SoupServerListenOptions options)
+{
   GError* error = nullptr;
-  if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error))
+  if (!soup_server_listen_local(server_.get(), 0, options, &error))
     throw std::runtime_error(std::string("loopback server: ") + owned::Error(error)->message);
   GSList* uris = soup_server_get_uris(server_.get());
   base_ = owned::take(g_uri_to_string(static_cast<GUri*>(uris->data)));

@@ -16,11 +16,15 @@ public:
   using Handler = std::function<void(SoupServerMessage*)>;
 
   LoopbackServer();
+  // Over https with `certificate` (and its key), asking clients for a
+  // certificate of theirs as `client_certificates` says.
+  explicit LoopbackServer(GTlsCertificate* certificate,
+                          GTlsAuthenticationMode client_certificates = G_TLS_AUTHENTICATION_NONE);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  // "http://127.0.0.1:PORT" + path.
+  // "http://127.0.0.1:PORT" + path (https for an https server).
   std::string url(const std::string& path) const;
   int port() const;
 
@@ -40,6 +44,7 @@ public:
   void release_held();
 
 private:
+  void listen(SoupServerListenOptions options);
   static void dispatch(SoupServer*, SoupServerMessage*, const char* path, GHashTable*, gpointer self);
 
   owned::Object<SoupServer> server_;

@@ -1,0 +1,94 @@
+#include "ui/certificate_view.h"
+
+#include "ui/dialog_hints.h"
+#include "ui/owned.h"
+
+#include <gcr/gcr.h>
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <memory>
+
+namespace certificate_view {
+namespace {
+
+// One window per click; it goes when closed.
+class CertificateWindow : public Gtk::Dialog {
+public:
+  CertificateWindow(Gtk::Window& parent, const Glib::ustring& host, const std::vector<Der>& chain)
+  {
+    set_name("TalviraCertificate");
+    set_title("Сертификат сайта " + host);
+    set_transient_for(parent);
+    set_skip_taskbar_hint(true);
+    set_default_size(560, 620);
+    dialog_hints::apply(*this);
+    add_button("Закрыть", Gtk::RESPONSE_CLOSE);
+
+    for (const Der& der : chain)
+      certificates_.emplace_back(gcr_simple_certificate_new(der.data(), der.size()));
+    widget_ = GTK_WIDGET(gcr_certificate_widget_new(certificates_.empty() ? nullptr : certificates_.front().get()));
+
+    Gtk::Box* area = get_content_area();
+    area->set_spacing(8);
+    area->set_border_width(8);
+    // The chain, the site's own certificate first: each may be looked at.
+    if (certificates_.size() > 1) {
+      chain_label_.set_text("Цепочка сертификатов:");
+      chain_label_.set_xalign(0);
+      area->pack_start(chain_label_, Gtk::PACK_SHRINK);
+      for (size_t i = 0; i < certificates_.size(); ++i) {
+        const owned::String name(gcr_certificate_get_subject_name(certificates_[i].get()));
+        const Glib::ustring role = i == 0 ? "Сайт" : i + 1 == certificates_.size() ? "Корневой центр" : "Выдавший центр";
+        chain_.append(role + ": " + (name ? name.get() : "?"));
+      }
+      chain_.set_active(0);
+      chain_.set_name("chain");
+      chain_.signal_changed().connect([this] {
+        const int i = chain_.get_active_row_number();
+        if (i >= 0 && i < static_cast<int>(certificates_.size()))
+          gcr_certificate_widget_set_certificate(GCR_CERTIFICATE_WIDGET(widget_), certificates_[i].get());
+      });
+      area->pack_start(chain_, Gtk::PACK_SHRINK);
+    }
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    gtk_container_add(GTK_CONTAINER(scroller_.gobj()), widget_);
+    area->pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+    show_all();
+  }
+
+protected:
+  void on_response(int) override
+  {
+    hide();
+    Glib::signal_idle().connect_once([this] { delete this; });
+  }
+
+  bool on_delete_event(GdkEventAny*) override
+  {
+    on_response(Gtk::RESPONSE_CLOSE);
+    return true;
+  }
+
+private:
+  std::vector<owned::Object<GcrCertificate>> certificates_;
+  GtkWidget* widget_ = nullptr;  // belongs to the scroller
+  Gtk::Label chain_label_;
+  Gtk::ComboBoxText chain_;
+  Gtk::ScrolledWindow scroller_;
+};
+
+}  // namespace
+
+Gtk::Window* show(Gtk::Window& parent, const Glib::ustring& host, const std::vector<Der>& chain)
+{
+  auto* window = new CertificateWindow(parent, host, chain);
+  window->present();
+  return window;
+}
+
+}  // namespace certificate_view

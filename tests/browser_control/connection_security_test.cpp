@@ -1,0 +1,369 @@
+// Who the user is talking to: the lock the control reports for real pages
+// over loopback https and http, passwords over http, and client
+// certificates. A certificate authority made for this program is the only
+// one it trusts.
+#include "duties_test_support.h"
+
+#include "browser_control/client_certificates.h"
+#include "browser_control/engine.h"
+#include "browser_control/insecure_passwords.h"
+#include "support/loopback_proxy.h"
+#include "support/test_authority.h"
+
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/infobar.h>
+#include <gtkmm/label.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// Before main(): a namespace needs a process with no threads yet.
+const bool trusted = TestAuthority::trust_in_this_process();
+
+using Lock = ConnectionSecurity::Lock;
+
+class SecurityTest : public DutiesTest {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(trusted) << TestAuthority::failure();
+    DutiesTest::SetUp();
+    control->signal_security_change().connect([this](BrowserControl&, const ConnectionSecurity& s) {
+      reported.push_back(s);
+    });
+    browser_testing::use_proxy(proxy.url());
+  }
+  void TearDown() override { browser_testing::use_proxy({}); }
+
+  // Loads `address` and waits for the page titled `title`.
+  void open(const std::string& address, const std::string& title)
+  {
+    control->Navigate(address);
+    ASSERT_TRUE(wait_for_title(title)) << address << ": " << control->LocationName();
+  }
+
+  Gtk::InfoBar* bar(const char* name) { return find_named<Gtk::InfoBar>(*control, name); }
+
+  LoopbackProxy proxy;
+  std::vector<ConnectionSecurity> reported;
+};
+
+// The texts of the labels under `root`, in order.
+std::vector<std::string> texts_under(Gtk::Widget& root)
+{
+  std::vector<std::string> texts;
+  if (auto* label = dynamic_cast<Gtk::Label*>(&root)) {
+    if (label->get_visible() && !label->get_text().empty())
+      texts.push_back(label->get_text());
+  } else if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (Gtk::Widget* child : container->get_children())
+      for (std::string& text : texts_under(*child))
+        texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+owned::Object<GTlsCertificate> valid_for_loopback()
+{
+  return TestAuthority::get().server_certificate("127.0.0.1");
+}
+
+// --- the lock
+
+// Engine features set for as long as it lives, the engine's own default
+// again afterwards.
+class EngineFeatures {
+public:
+  explicit EngineFeatures(std::vector<std::pair<std::string, bool>> features) : features_(std::move(features))
+  {
+    set(false);
+  }
+  ~EngineFeatures() { set(true); }
+
+private:
+  void set(bool defaults)
+  {
+    WebKitFeatureList* all = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(all, i);
+      for (const auto& [name, on] : features_)
+        if (name == webkit_feature_get_identifier(feature))
+          webkit_settings_set_feature_enabled(engine::settings(), feature,
+                                              defaults ? webkit_feature_get_default_value(feature) : on);
+    }
+    webkit_feature_list_unref(all);
+  }
+  std::vector<std::pair<std::string, bool>> features_;
+};
+
+struct LockCase {
+  const char* name;
+  Lock lock;
+};
+
+class LockStates : public SecurityTest, public testing::WithParamInterface<LockCase> {};
+
+// Each kind of page, served for real; the lock comes from what the engine
+// knows of the page's connection, and what was reported last is what
+// Security() says.
+TEST_P(LockStates, FollowWhatTheEngineKnowsOfThePage)
+{
+  const LockCase& c = GetParam();
+  const std::string name = c.name;
+  const auto certificate = name == "AcceptedCertificate" ? TestAuthority::get().self_signed_certificate("127.0.0.1")
+                                                         : valid_for_loopback();
+  LoopbackServer tls(certificate.get());
+  tls.add_page("/", html_page("Страница"));
+  tls.add_page("/mixed", html_page("Страница", "<img src='http://pictures.example/dot.png'>"));
+  server.add_page("/", html_page("Страница"));
+  server.add_page("/dot.png", std::string("\x89PNG\r\n\x1a\n", 8), "image/png");
+  proxy.route("plain.example", server.port(), 0);
+  proxy.route("pictures.example", server.port(), 0);
+
+  if (name == "Secure") {
+    open(tls.url("/"), "Страница");
+  } else if (name == "MixedContent") {
+    // The engine upgrades an http image to https, and blocks it when that
+    // fails; told to show such images as they come, it reports them.
+    const EngineFeatures shown({{"UpgradeMixedContent", false}, {"AllowDisplayOfInsecureContent", true}});
+    open(tls.url("/mixed"), "Страница");
+    ASSERT_TRUE(pump_until([&] { return control->Security().lock == Lock::mixed_content; }))
+        << "image requests: " << server.hits("/dot.png");
+  } else if (name == "AcceptedCertificate") {
+    open(tls.url("/"), "Соединение не защищено");
+    EXPECT_EQ(control->Security().lock, Lock::none) << "our warning page has no lock";
+    script("document.getElementById('proceed').click(); 1");
+    ASSERT_TRUE(wait_for_title("Страница"));
+  } else if (name == "PlainHttp") {
+    open("http://plain.example/", "Страница");
+  } else if (name == "LocalHttp") {
+    open(server.url("/"), "Страница");
+  } else if (name == "OwnPage") {
+    open("talvira:start", "Тальвира — стартовая страница");
+  }
+  ASSERT_TRUE(pump_until([&] { return control->Security().lock == c.lock; }))
+      << "lock " << static_cast<int>(control->Security().lock);
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.back().lock, c.lock) << "the window hears of it";
+  EXPECT_EQ(reported.back().address, control->LocationURL().raw());
+
+  const ConnectionSecurity& s = control->Security();
+  const bool over_tls = c.lock == Lock::secure || c.lock == Lock::mixed_content || c.lock == Lock::accepted_certificate;
+  EXPECT_EQ(s.encrypted, over_tls);
+  if (over_tls) {
+    EXPECT_EQ(s.host, "127.0.0.1");
+    EXPECT_EQ(s.certificate.subject, "127.0.0.1");
+    EXPECT_FALSE(s.certificate.chain.empty());
+    EXPECT_GT(s.certificate.not_after, s.certificate.not_before);
+    EXPECT_GT(s.certificate.not_after, g_get_real_time() / G_USEC_PER_SEC);
+  }
+  if (c.lock == Lock::secure)
+    EXPECT_EQ(s.certificate.issuer, "Тальвира: проверочный центр, Тальвира");
+  EXPECT_EQ(s.certificate_problem.empty(), c.lock != Lock::accepted_certificate) << s.certificate_problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LockStates,
+                         testing::Values(LockCase{"Secure", Lock::secure}, LockCase{"MixedContent", Lock::mixed_content},
+                                         LockCase{"AcceptedCertificate", Lock::accepted_certificate},
+                                         LockCase{"PlainHttp", Lock::insecure}, LockCase{"LocalHttp", Lock::none},
+                                         LockCase{"OwnPage", Lock::none}),
+                         [](const testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+// The lock is the engine's word about the page in the view: leaving a
+// secure page for a plain one opens it, and nothing the page does to
+// itself (its title, its address within the site) closes it again.
+TEST_F(SecurityTest, APageCannotCloseTheLockOnItself)
+{
+  LoopbackServer tls(valid_for_loopback().get());
+  tls.add_page("/", html_page("Защищённая"));
+  server.add_page("/", html_page("Открытая", "<script>document.title = '🔒 Защищённое соединение';"
+                                             "history.replaceState(null, '', '/secure');</script>"));
+  proxy.route("plain.example", server.port(), 0);
+  open(tls.url("/"), "Защищённая");
+  EXPECT_EQ(control->Security().lock, Lock::secure);
+  open("http://plain.example/", "🔒 Защищённое соединение");
+  EXPECT_EQ(control->Security().lock, Lock::insecure);
+  EXPECT_EQ(reported.back().lock, Lock::insecure);
+}
+
+// --- passwords over http
+
+// The notice comes on the password field's focus, on a plain http page of
+// another machine only, and asks nothing: typing goes on.
+TEST_F(SecurityTest, APasswordFieldOverHttpGetsTheNoticeOnFocus)
+{
+  const std::string form = html_page("Вход", "<form><input id='user'><input id='pw' type='password'></form>");
+  LoopbackServer tls(valid_for_loopback().get());
+  tls.add_page("/", form);
+  server.add_page("/", form);
+  proxy.route("plain.example", server.port(), 0);
+  const std::string focus_user = "document.getElementById('user').focus(); 1";
+  const std::string focus_password = "document.getElementById('pw').focus(); 1";
+
+  // Over https and on this machine, nothing; a plain text field, nothing.
+  for (const std::string& address : {tls.url("/"), server.url("/")}) {
+    open(address, "Вход");
+    script(focus_password);
+    pump_for(500ms);
+    EXPECT_EQ(bar(insecure_passwords::notice_name), nullptr) << address;
+  }
+  open("http://plain.example/", "Вход");
+  script(focus_user);
+  pump_for(300ms);
+  EXPECT_EQ(bar(insecure_passwords::notice_name), nullptr) << "a field that is no password";
+
+  script(focus_password);
+  ASSERT_TRUE(pump_until([&] { return bar(insecure_passwords::notice_name) != nullptr; }));
+  Gtk::InfoBar* notice = bar(insecure_passwords::notice_name);
+  EXPECT_EQ(texts_under(*notice), std::vector<std::string>{insecure_passwords::notice_text});
+  EXPECT_EQ(notice->get_message_type(), Gtk::MESSAGE_WARNING);
+  EXPECT_EQ(script("document.activeElement.id"), "pw") << "the field keeps the focus";
+  EXPECT_TRUE(visible_windows(&window).empty()) << "nothing modal";
+
+  // Once per page: the next page starts without it.
+  open(server.url("/"), "Вход");
+  EXPECT_TRUE(pump_until([&] { return bar(insecure_passwords::notice_name) == nullptr; }));
+}
+
+// A page cannot raise the notice itself where it does not apply: its own
+// scripts do not reach the browser's listener.
+TEST_F(SecurityTest, AnHttpsPageCannotForgeThePasswordNotice)
+{
+  LoopbackServer tls(valid_for_loopback().get());
+  tls.add_page("/", html_page("Подделка", "<script>try {"
+      "  window.webkit.messageHandlers.talviraPasswordFocus.postMessage('" + tls.url("/") + " " + tls.url("/") + "');"
+      "  document.title = 'Дошло';"
+      "} catch (e) { document.title = 'Не дошло'; }</script>"));
+  open(tls.url("/"), "Не дошло");
+  pump_for(300ms);
+  EXPECT_EQ(bar(insecure_passwords::notice_name), nullptr);
+}
+
+// The login dialog says the same over plain http, and only there.
+TEST_F(SecurityTest, TheLoginDialogOverHttpSaysThePasswordGoesUnencrypted)
+{
+  LoopbackServer tls(valid_for_loopback().get());
+  for (LoopbackServer* s : {&server, &tls})
+    s->add_login_page("/secret", "anna", "s3cret", "Секрет");
+  proxy.route("plain.example", server.port(), 0);
+
+  std::map<std::string, std::string> warnings;
+  std::string current;
+  WindowWatch watch("TalviraLogin", [&](Gtk::Window& dialog) {
+    auto* warning = find_named<Gtk::Label>(dialog, "insecure");
+    warnings[current] = warning && warning->get_mapped() ? warning->get_text().raw() : "";
+    find_named<Gtk::Entry>(dialog, "user")->set_text("anna");
+    find_named<Gtk::Entry>(dialog, "password")->set_text("s3cret");
+    find_button(dialog, "Войти")->clicked();
+  });
+  for (const std::string& address : {std::string("http://plain.example/secret"), tls.url("/secret"), server.url("/secret")}) {
+    current = address;
+    open(address, "Секрет");
+  }
+  EXPECT_EQ(warnings["http://plain.example/secret"],
+            "Соединение с сайтом не защищено: имя пользователя и пароль будут отправлены незашифрованными, "
+            "и их смогут прочитать по дороге.");
+  EXPECT_EQ(warnings[tls.url("/secret")], "");
+  EXPECT_EQ(warnings[server.url("/secret")], "") << "this machine's own http";
+  EXPECT_EQ(warnings.size(), 3u);
+}
+
+// --- client certificates
+
+class ClientCertificateTest : public SecurityTest {
+protected:
+  // A server asking for a client certificate as `mode` says; its page
+  // names the certificate it got, or "никто".
+  std::unique_ptr<LoopbackServer> asking(GTlsAuthenticationMode mode)
+  {
+    auto tls = std::make_unique<LoopbackServer>(valid_for_loopback().get(), mode);
+    tls->add_handler("/", [](SoupServerMessage* msg) {
+      GTlsCertificate* peer = soup_server_message_get_tls_peer_certificate(msg);
+      const std::string who = peer ? owned::take(g_tls_certificate_get_subject_name(peer)) : "никто";
+      const std::string page = html_page(who);
+      soup_server_message_set_status(msg, 200, nullptr);
+      soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
+    });
+    return tls;
+  }
+
+  Gtk::InfoBar* wait_for_question()
+  {
+    Gtk::InfoBar* question = nullptr;
+    pump_until([&] { return (question = bar(client_certificates::question_name)) != nullptr; });
+    return question;
+  }
+};
+
+TEST_F(ClientCertificateTest, WithNoneAnOptionalRequestLoadsAndARequiredOneShowsOurPage)
+{
+  for (const GTlsAuthenticationMode mode : {G_TLS_AUTHENTICATION_REQUESTED, G_TLS_AUTHENTICATION_REQUIRED}) {
+    SCOPED_TRACE(mode == G_TLS_AUTHENTICATION_REQUESTED ? "optional" : "required");
+    const auto tls = asking(mode);
+    control->Navigate(tls->url("/"));
+    Gtk::InfoBar* question = wait_for_question();
+    ASSERT_NE(question, nullptr) << "the tab asks; " << control->LocationName().raw();
+    const std::vector<std::string> text = texts_under(*question);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.front(), "Сайт 127.0.0.1 просит сертификат, чтобы узнать, кто вы. Отправить сайту сертификат?");
+    EXPECT_EQ(find_named<Gtk::ComboBoxText>(*question, "choice")->get_active_text(), "Не отправлять сертификат");
+    EXPECT_NE(find_button(*question, "Выбрать файл…"), nullptr);
+    EXPECT_TRUE(visible_windows(&window).empty()) << "no login dialog, nothing modal";
+    find_button(*question, "Не отправлять")->clicked();
+    if (mode == G_TLS_AUTHENTICATION_REQUESTED) {
+      ASSERT_TRUE(wait_for_title("никто")) << control->LocationName();
+    } else {
+      ASSERT_TRUE(wait_for_title("Сайту нужен сертификат")) << control->LocationName();
+      const std::string page = script("document.body.innerText");
+      EXPECT_NE(page.find("пускает только тех, кто предъявит свой сертификат"), std::string::npos) << page;
+      EXPECT_EQ(control->LocationURL(), tls->url("/")) << "the address stays";
+    }
+    EXPECT_TRUE(pump_until([&] { return bar(client_certificates::question_name) == nullptr; }));
+  }
+}
+
+TEST_F(ClientCertificateTest, ACertificateFromAFileReachesTheSiteAndIsKeptForTheRun)
+{
+  const std::string file = TestAuthority::get().client_certificate_file("Анна Петрова");
+  const auto tls = asking(G_TLS_AUTHENTICATION_REQUIRED);
+  WindowWatch chooser(client_certificates::file_dialog_name, [&](Gtk::Window& dialog) {
+    auto* files = dynamic_cast<Gtk::FileChooserDialog*>(&dialog);
+    ASSERT_NE(files, nullptr);
+    files->set_filename(file);
+    // The chooser takes the file once it has read its folder; «Открыть» does
+    // nothing before.
+    Glib::signal_timeout().connect([files, file] {
+      if (files->get_filename() != file)
+        return true;
+      files->response(Gtk::RESPONSE_OK);
+      return false;
+    }, 20);
+  });
+  control->Navigate(tls->url("/"));
+  Gtk::InfoBar* question = wait_for_question();
+  ASSERT_NE(question, nullptr);
+  find_button(*question, "Выбрать файл…")->clicked();
+  auto* choice = find_named<Gtk::ComboBoxText>(*question, "choice");
+  ASSERT_TRUE(pump_until([&] { return choice->get_active_row_number() == 1; }))
+      << texts_under(*question).back();
+  EXPECT_EQ(choice->get_active_text().raw().rfind("Анна Петрова", 0), 0u) << choice->get_active_text();
+  find_button(*question, "Отправить")->clicked();
+  ASSERT_TRUE(wait_for_title("CN=Анна Петрова")) << control->LocationName();
+
+  // Another tab on the same site is not asked again. (The engine may send
+  // it over the connection already made, which the server does not ask
+  // for a certificate again.)
+  ControlWindow second;
+  tls->add_page("/again", html_page("Снова"));
+  second.control->Navigate(tls->url("/again"));
+  ASSERT_TRUE(pump_until([&] { return second.control->LocationName() == "Снова"; }))
+      << second.control->LocationName();
+  EXPECT_EQ(find_named<Gtk::InfoBar>(second.window, client_certificates::question_name), nullptr);
+  EXPECT_EQ(chooser.seen(), 1);
+}
+
+}  // namespace
