@@ -120,11 +120,11 @@ void detect_unnamed_encodings(WebKitSettings* s)
   webkit_feature_list_unref(features);
 }
 
-WebKitSettings* make_settings()
+WebKitSettings* make_settings(bool composited)
 {
   WebKitSettings* s = webkit_settings_new();
   detect_unnamed_encodings(s);
-  if (!use_accelerated_compositing(probe_graphics()))
+  if (!composited)
     webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return s;
 }
@@ -219,8 +219,16 @@ WebKitWebContext* context()
 
 WebKitSettings* settings()
 {
-  static WebKitSettings* shared = make_settings();
+  static WebKitSettings* shared = make_settings(use_accelerated_compositing(probe_graphics()));
   return shared;
+}
+
+WebKitSettings* composited_settings()
+{
+  if (webkit_settings_get_hardware_acceleration_policy(settings()) != WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+    return nullptr;
+  static WebKitSettings* composited = make_settings(true);
+  return composited;
 }
 
 WebKitWebView* new_view()

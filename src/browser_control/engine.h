@@ -26,6 +26,9 @@ mode_t user_umask();
 // also when an earlier run left it open to others.
 void make_private_folder(const std::string& folder);
 WebKitSettings* settings();
+// The same settings with accelerated compositing on, made on first need;
+// null where settings() has it on already.
+WebKitSettings* composited_settings();
 
 // A new view on the shared context and settings; floating, as GTK hands out
 // widgets. Null when web processes cannot start here (see

@@ -2,6 +2,7 @@
 
 #include "browser_control/choosers.h"
 #include "browser_control/duty_ui.h"
+#include "browser_control/full_screen_video.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 
@@ -70,6 +71,7 @@ WebKitWebView* open_for(WebKitWebView* requester)
   network_duties::attach_to_view(view);
   page_duties::attach_to_view(view);
   choosers::attach_to_view(view);
+  full_screen_video::attach_to_view(view);
   return view;
 }
 

@@ -6,6 +6,7 @@
 #include "browser_control/credentials.h"
 #include "browser_control/context_menu.h"
 #include "browser_control/engine.h"
+#include "browser_control/full_screen_video.h"
 #include "browser_control/media_errors.h"
 #include "browser_control/https_attempt.h"
 #include "browser_control/network_duties.h"
@@ -67,6 +68,7 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   network_duties::attach_to_view(view_);
   page_duties::attach_to_view(view_);
   choosers::attach_to_view(view_);
+  full_screen_video::attach_to_view(view_);
   spelling::attach_to_view(view_);
   media_errors::attach_to_view(view_);
   media_failed_link_ = media_errors::failed(view_).connect([this](const std::string& line) { notice_.emit(*this, line); });
