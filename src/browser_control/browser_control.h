@@ -113,6 +113,9 @@ public:
   // Raised with a line for the status bar about something the page shows
   // no word of: a video that cannot play, and why.
   using NoticeSignal = sigc::signal<void, BrowserControl& /*Sender*/, Glib::ustring /*Text*/>;
+  // Raised with the number of requests to ads and trackers the page was
+  // kept from making, as it grows, and with 0 for each new page.
+  using BlockedSignal = sigc::signal<void, BrowserControl& /*Sender*/, int /*Count*/>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
   TitleSignal& signal_title_change() { return title_change_; }
@@ -124,6 +127,7 @@ public:
   FoundSignal& signal_found() { return found_; }
   CommandSignal& signal_command() { return command_; }
   NoticeSignal& signal_notice() { return notice_; }
+  BlockedSignal& signal_blocked() { return blocked_; }
 
 protected:
   BrowserControl();
@@ -138,4 +142,5 @@ protected:
   FoundSignal found_;
   CommandSignal command_;
   NoticeSignal notice_;
+  BlockedSignal blocked_;
 };

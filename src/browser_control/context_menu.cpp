@@ -1,5 +1,7 @@
 #include "browser_control/context_menu.h"
 
+#include "browser_control/content_blocker.h"
+
 #include <gio/gio.h>
 
 #include <memory>
@@ -141,6 +143,7 @@ void add_own_items(WebKitWebView* view, WebKitContextMenu* menu)
     webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), own.label, nullptr));
     g_object_unref(action);
   }
+  content_blocker::add_menu_item(view, menu);
 }
 
 gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer)

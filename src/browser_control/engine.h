@@ -13,6 +13,9 @@ namespace engine {
 
 WebKitWebContext* context();
 
+// The program's cache folder, where the engine keeps its own.
+std::string cache_folder();
+
 // What one web process may use before the engine ends it alone (its tab then
 // shows why), in MiB. Takes effect only before context() is first made.
 void limit_web_process_memory(unsigned mib);
@@ -31,6 +34,12 @@ WebKitSettings* settings();
 // widgets. Null when web processes cannot start here (see
 // web_processes_can_start()).
 WebKitWebView* new_view();
+
+// A view for a window the page in `requester` opens: related to it, as the
+// engine insists, with a content manager of its own, so that what is added
+// to one page's content (the blocker's filters follow each page's site)
+// stays with it. Floating.
+WebKitWebView* new_related_view(WebKitWebView* requester);
 
 // Starts the engine's processes now, ahead of the first view, which
 // new_view() then makes on the process already running.

@@ -1,6 +1,7 @@
 #include "browser_control/network_duties.h"
 
 #include "browser_control/auth_dialog.h"
+#include "browser_control/content_blocker.h"
 #include "browser_control/credentials.h"
 #include "browser_control/downloads.h"
 #include "browser_control/duty_ui.h"
@@ -356,6 +357,16 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     open_in_new_window(view, action);
     return TRUE;
   }
+  // The page's own load: a dangerous site's is stopped before it asks
+  // anything of the site, and the filters follow the page's site. Our own
+  // page shown in its place is let be.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !error_pages::on_its_way(view)) {
+    if (content_blocker::stop_dangerous_page(view, uri)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    content_blocker::follow_site(view, uri);
+  }
   return FALSE;
 }
 
@@ -389,6 +400,7 @@ void expect_own_page(WebKitWebView* view, const std::string& address)
 
 void attach_to_view(WebKitWebView* view)
 {
+  content_blocker::attach_to_view(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

@@ -81,6 +81,7 @@ void TFMain::make_tab()
   browser->signal_link_hover().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_LinkHover));
   browser->signal_command().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Command));
   browser->signal_notice().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Notice));
+  browser->signal_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Blocked));
   page->show_all();
 
   PageControl1->set_current_page(TabsCreated);

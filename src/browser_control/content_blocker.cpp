@@ -1,0 +1,593 @@
+#include "browser_control/content_blocker.h"
+
+#include "browser_control/engine.h"
+#include "browser_control/error_pages.h"
+#include "browser_control/network_duties.h"
+#include "content_filter/bad_sites.h"
+#include "content_filter/converter.h"
+#include "site/rules.h"
+#include "site/site.h"
+
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace content_blocker {
+namespace {
+
+// The first line of the note kept beside the compiled filters; a new
+// converter writes a new one, and the filters are made anew.
+constexpr const char* note_format = "talvira content filters 1";
+// Older engines took no more; later ones take more, but compile a smaller
+// filter with less memory at its peak.
+constexpr size_t rules_per_filter = 50000;
+// The first start compiles when no page has loaded for this many checks,
+// this far apart: compiling takes seconds of both cores.
+constexpr unsigned quiet_check_s = 2;
+constexpr int quiet_checks_needed = 3;
+
+// What the web process reports of each request the filters stopped.
+constexpr const char* blocked_message = "talvira-blocked";
+constexpr const char* view_key = "talvira-content-blocker";
+constexpr const char* no_blocking_label = "Не блокировать на этом сайте";
+constexpr const char* start_page = "talvira:start";
+
+// Where Debian's uBlock Origin packages keep their lists.
+constexpr const char* asset_folders[] = {
+  "/usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/uBlock0@raymondhill.net/assets",
+  "/usr/share/chromium/extensions/ublock-origin/assets",
+};
+
+struct ViewState {
+  WebKitWebView* view;
+  int blocked = 0;
+  bool filters_on = false;  // the ready filters are in its content manager
+  sigc::signal<void, int> changed;
+};
+
+// What a background job reads and makes; handed back to the main loop.
+struct Job {
+  std::vector<List> lists;
+  std::string note_path;
+  // Read: the lists as they are now, and whether the filters kept were
+  // made from them.
+  std::string note;
+  bool kept_filters_fit = false;
+  size_t kept_filters = 0;
+  std::unique_ptr<content_filter::BadSites> dangerous;
+  // Converted: the filters to compile.
+  std::vector<std::string> filters;
+};
+
+struct Blocker {
+  std::vector<List> lists;
+  bool lists_given = false;
+  bool compile_at_once = false;
+  std::string folder;
+  WebKitUserContentFilterStore* store = nullptr;  // our reference
+  std::vector<WebKitUserContentFilter*> filters;  // our references
+  std::unique_ptr<content_filter::BadSites> dangerous;
+  std::vector<ViewState*> views;
+  std::string note;                 // for the lists as they are now
+  std::vector<std::string> pending;  // filters still to compile
+  size_t expected = 0;               // filters this run will have
+  size_t failed = 0;
+  guint quiet_timer = 0;
+  int quiet_checks = 0;
+  void (*when_quiet)() = nullptr;  // what waits for the quiet
+};
+
+Blocker& blocker()
+{
+  static Blocker b;
+  return b;
+}
+
+std::string filter_id(size_t i)
+{
+  return "filter-" + std::to_string(i);
+}
+
+bool is_site(const std::string& uri)
+{
+  return uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0;
+}
+
+std::string uri_of(WebKitWebView* view)
+{
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
+std::string read_file(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs `work` on a thread of its own at a low priority, then `done` on the
+// main loop. Not a thread of GLib's pool: the priority stays with the thread.
+void in_background(std::unique_ptr<Job> job, void (*work)(Job&), void (*done)(std::unique_ptr<Job>))
+{
+  struct Run {
+    std::unique_ptr<Job> job;
+    void (*done)(std::unique_ptr<Job>);
+  };
+  auto* run = new Run{std::move(job), done};
+  std::thread([run, work] {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+    work(*run->job);
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          std::unique_ptr<Run> finished(static_cast<Run*>(data));
+          finished->done(std::move(finished->job));
+          return G_SOURCE_REMOVE;
+        },
+        run);
+  }).detach();
+}
+
+// --- the filters in the views
+
+void add_filters(ViewState& state)
+{
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(state.view);
+  for (WebKitUserContentFilter* filter : blocker().filters)
+    webkit_user_content_manager_add_filter(manager, filter);
+}
+
+void set_filters(ViewState& state, bool on)
+{
+  if (state.filters_on == on)
+    return;
+  state.filters_on = on;
+  if (on) {
+    add_filters(state);
+    return;
+  }
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(state.view);
+  for (WebKitUserContentFilter* filter : blocker().filters)
+    webkit_user_content_manager_remove_filter(manager, filter);
+}
+
+void install(WebKitUserContentFilter* filter)
+{
+  Blocker& b = blocker();
+  b.filters.push_back(webkit_user_content_filter_ref(filter));
+  for (ViewState* state : b.views)
+    if (state->filters_on)
+      webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(state->view), filter);
+}
+
+bool wanted_on(const std::string& uri)
+{
+  return !site::for_run().content_blocking.covers(uri);
+}
+
+ViewState* state_of(WebKitWebView* view)
+{
+  return static_cast<ViewState*>(g_object_get_data(G_OBJECT(view), view_key));
+}
+
+// --- compiling and keeping
+
+void forget_kept_from(size_t first)
+{
+  Blocker& b = blocker();
+  webkit_user_content_filter_store_fetch_identifiers(
+      b.store, nullptr,
+      [](GObject* store, GAsyncResult* result, gpointer data) {
+        const size_t first = GPOINTER_TO_SIZE(data);
+        gchar** ids = webkit_user_content_filter_store_fetch_identifiers_finish(
+            WEBKIT_USER_CONTENT_FILTER_STORE(store), result);
+        for (gchar** id = ids; id && *id; ++id) {
+          bool kept = false;
+          for (size_t i = 0; i < first && !kept; ++i)
+            kept = filter_id(i) == *id;
+          if (!kept)
+            webkit_user_content_filter_store_remove(WEBKIT_USER_CONTENT_FILTER_STORE(store), *id, nullptr,
+                                                    nullptr, nullptr);
+        }
+        g_strfreev(ids);
+      },
+      GSIZE_TO_POINTER(first));
+}
+
+void all_compiled()
+{
+  Blocker& b = blocker();
+  if (b.failed)
+    return;
+  const std::string note = b.note + "filters " + std::to_string(b.filters.size()) + "\n";
+  g_file_set_contents((b.folder + "/lists").c_str(), note.data(), static_cast<gssize>(note.size()), nullptr);
+  forget_kept_from(b.filters.size());
+}
+
+void compile_next();
+
+void on_compiled(GObject* store, GAsyncResult* result, gpointer)
+{
+  GError* error = nullptr;
+  WebKitUserContentFilter* filter =
+      webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+  if (filter) {
+    install(filter);
+    webkit_user_content_filter_unref(filter);
+  } else {
+    // A list the engine will not take: the other filters still work.
+    g_warning("content filter not compiled: %s", error->message);
+    g_error_free(error);
+    ++blocker().failed;
+  }
+  compile_next();
+}
+
+bool quiet()
+{
+  for (ViewState* state : blocker().views)
+    if (webkit_web_view_is_loading(state->view))
+      return false;
+  return true;
+}
+
+// Runs `then` once no page has been loading for a while, or at once for
+// tests.
+void when_quiet(void (*then)())
+{
+  Blocker& b = blocker();
+  if (b.compile_at_once) {
+    then();
+    return;
+  }
+  b.quiet_checks = 0;
+  b.when_quiet = then;
+  b.quiet_timer = g_timeout_add_seconds(quiet_check_s, [](gpointer) -> gboolean {
+    Blocker& b = blocker();
+    b.quiet_checks = quiet() ? b.quiet_checks + 1 : 0;
+    if (b.quiet_checks < quiet_checks_needed)
+      return G_SOURCE_CONTINUE;
+    b.quiet_timer = 0;
+    b.when_quiet();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
+void compile_next()
+{
+  Blocker& b = blocker();
+  const size_t done = b.filters.size() + b.failed;
+  if (done >= b.pending.size()) {
+    b.pending.clear();
+    all_compiled();
+    return;
+  }
+  when_quiet([] {
+    Blocker& b = blocker();
+    const size_t next = b.filters.size() + b.failed;
+    std::string& json = b.pending[next];
+    GBytes* source = g_bytes_new_take(g_strndup(json.data(), json.size()), json.size());
+    std::string().swap(json);
+    webkit_user_content_filter_store_save(b.store, filter_id(next).c_str(), source, nullptr, on_compiled, nullptr);
+    g_bytes_unref(source);
+  });
+}
+
+void convert(Job& job)
+{
+  content_filter::Converter converter;
+  for (const List& list : job.lists)
+    converter.add_list(read_file(list.path), list.use == List::Use::dangerous);
+  job.filters = converter.filters(rules_per_filter);
+}
+
+void on_converted(std::unique_ptr<Job> job)
+{
+  Blocker& b = blocker();
+  b.pending = std::move(job->filters);
+  b.expected = b.pending.size();
+  compile_next();
+}
+
+void compile_anew()
+{
+  when_quiet([] {
+    auto job = std::make_unique<Job>();
+    job->lists = blocker().lists;
+    in_background(std::move(job), convert, on_converted);
+  });
+}
+
+void load_kept(size_t count)
+{
+  Blocker& b = blocker();
+  b.expected = count;
+  auto* left = new size_t(count);
+  for (size_t i = 0; i < count; ++i)
+    webkit_user_content_filter_store_load(
+        b.store, filter_id(i).c_str(), nullptr,
+        [](GObject* store, GAsyncResult* result, gpointer data) {
+          auto* left = static_cast<size_t*>(data);
+          WebKitUserContentFilter* filter =
+              webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
+          if (filter) {
+            install(filter);
+            webkit_user_content_filter_unref(filter);
+          } else {
+            ++blocker().failed;
+          }
+          if (--*left)
+            return;
+          delete left;
+          // Something took the kept filters away: made anew, all of them.
+          Blocker& b = blocker();
+          if (b.failed) {
+            for (ViewState* state : b.views)
+              set_filters(*state, false);
+            for (WebKitUserContentFilter* f : b.filters)
+              webkit_user_content_filter_unref(f);
+            b.filters.clear();
+            b.failed = 0;
+            for (ViewState* state : b.views)
+              state->filters_on = wanted_on(uri_of(state->view));
+            compile_anew();
+          }
+        },
+        left);
+}
+
+// --- reading the lists at start
+
+void read_lists(Job& job)
+{
+  std::vector<List> present;
+  std::string note = std::string(note_format) + "\n";
+  for (const List& list : job.lists) {
+    GStatBuf st;
+    if (g_stat(list.path.c_str(), &st) != 0)
+      continue;
+    present.push_back(list);
+    note += list.path + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+            std::to_string(st.st_mtim.tv_nsec) + "\n";
+  }
+  job.lists = present;
+  job.note = note;
+  if (present.empty())
+    return;
+  auto dangerous = std::make_unique<content_filter::BadSites>();
+  for (const List& list : present)
+    if (list.use == List::Use::dangerous)
+      dangerous->add_list(list.name, read_file(list.path));
+  job.dangerous = std::move(dangerous);
+
+  const std::string kept = read_file(job.note_path);
+  const std::string count_line = kept.size() > note.size() ? kept.substr(note.size()) : "";
+  if (kept.compare(0, note.size(), note) == 0 && count_line.rfind("filters ", 0) == 0) {
+    job.kept_filters = std::strtoul(count_line.c_str() + 8, nullptr, 10);
+    job.kept_filters_fit = job.kept_filters > 0;
+  }
+}
+
+void on_lists_read(std::unique_ptr<Job> job)
+{
+  Blocker& b = blocker();
+  b.lists = job->lists;
+  b.note = job->note;
+  b.dangerous = std::move(job->dangerous);
+  if (b.lists.empty()) {
+    // The lists were taken off the system: so are the filters made of them.
+    if (g_file_test((b.folder + "/lists").c_str(), G_FILE_TEST_EXISTS)) {
+      g_unlink((b.folder + "/lists").c_str());
+      forget_kept_from(0);
+    }
+    return;
+  }
+  if (job->kept_filters_fit)
+    load_kept(job->kept_filters);
+  else
+    compile_anew();
+}
+
+// --- the view's own events
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+  auto* state = static_cast<ViewState*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED)
+    return;
+  state->blocked = 0;
+  state->changed.emit(0);
+}
+
+gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data)
+{
+  if (g_strcmp0(webkit_user_message_get_name(message), blocked_message) != 0)
+    return FALSE;
+  auto* state = static_cast<ViewState*>(data);
+  GVariant* page = webkit_user_message_get_parameters(message);
+  // A page the view has already left is not this one's count.
+  if (page && g_variant_is_of_type(page, G_VARIANT_TYPE_STRING) && uri_of(view) == g_variant_get_string(page, nullptr)) {
+    ++state->blocked;
+    state->changed.emit(state->blocked);
+  }
+  return TRUE;
+}
+
+void on_no_blocking(GSimpleAction*, GVariant*, gpointer data)
+{
+  auto* view = WEBKIT_WEB_VIEW(data);
+  const std::string uri = uri_of(view);
+  site::Exceptions& exceptions = site::for_run().content_blocking;
+  if (exceptions.covers(uri))
+    exceptions.remove(uri);
+  else
+    exceptions.add(uri);
+  follow_site(view, uri);
+  // Once the menu is gone; the page comes again as it now should be.
+  g_idle_add(
+      [](gpointer v) -> gboolean {
+        webkit_web_view_reload(WEBKIT_WEB_VIEW(v));
+        g_object_unref(v);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(view));
+}
+
+// The folder beside the program where the web process finds our reporter:
+// the build's own when the program runs from the build, the installed one
+// otherwise.
+std::string web_process_extensions()
+{
+  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  std::string self = program ? program : "";
+  g_free(program);
+  const std::string build = TALVIRA_BUILD_DIR;
+  if (self.rfind(build + "/", 0) == 0)
+    return build + "/web-extensions";
+  gchar* dir = g_path_get_dirname(self.c_str());
+  std::string installed = std::string(dir) + "/../lib/talvira/web-extensions";
+  g_free(dir);
+  return installed;
+}
+
+}  // namespace
+
+std::vector<List> system_lists()
+{
+  for (const char* folder : asset_folders) {
+    const std::string base = folder;
+    if (!g_file_test((base + "/thirdparties/easylist/easylist.txt").c_str(), G_FILE_TEST_EXISTS))
+      continue;
+    return {
+      {List::Use::ads, base + "/thirdparties/easylist/easylist.txt", "EasyList"},
+      {List::Use::ads, base + "/thirdparties/easylist/easyprivacy.txt", "EasyPrivacy"},
+      {List::Use::dangerous, base + "/ublock/badware.min.txt",
+       "uBlock Origin: сайты, опасные для компьютера, и мошеннические сайты"},
+      {List::Use::dangerous, base + "/thirdparties/urlhaus-filter/urlhaus-filter-online.txt",
+       "URLhaus: адреса, с которых распространяются вредоносные программы"},
+    };
+  }
+  return {};
+}
+
+void use_lists(std::vector<List> lists)
+{
+  Blocker& b = blocker();
+  b.lists = std::move(lists);
+  b.lists_given = true;
+  b.compile_at_once = true;
+}
+
+void attach_to_context(WebKitWebContext* context)
+{
+  webkit_web_context_set_web_extensions_directory(context, web_process_extensions().c_str());
+  Blocker& b = blocker();
+  b.folder = engine::cache_folder() + "/content-filters";
+  engine::make_private_folder(b.folder);
+  b.store = webkit_user_content_filter_store_new(b.folder.c_str());
+  auto job = std::make_unique<Job>();
+  job->lists = b.lists_given ? b.lists : system_lists();
+  job->note_path = b.folder + "/lists";
+  in_background(std::move(job), read_lists, on_lists_read);
+}
+
+void attach_to_view(WebKitWebView* view)
+{
+  if (state_of(view))
+    return;
+  auto* state = new ViewState;
+  state->view = view;
+  blocker().views.push_back(state);
+  g_object_set_data_full(G_OBJECT(view), view_key, state, [](gpointer p) {
+    auto* state = static_cast<ViewState*>(p);
+    auto& views = blocker().views;
+    views.erase(std::remove(views.begin(), views.end(), state), views.end());
+    delete state;
+  });
+  set_filters(*state, wanted_on(uri_of(view)));
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), state);
+}
+
+bool filters_ready()
+{
+  const Blocker& b = blocker();
+  return b.expected > 0 && b.filters.size() == b.expected && b.pending.empty();
+}
+
+bool dangerous_sites_ready()
+{
+  return blocker().dangerous != nullptr;
+}
+
+bool stop_dangerous_page(WebKitWebView* view, const std::string& uri)
+{
+  const content_filter::BadSites* sites = blocker().dangerous.get();
+  if (!sites || sites->empty() || !is_site(uri) || site::for_run().dangerous_sites.covers(uri))
+    return false;
+  gchar* lower = g_ascii_strdown(site::host_of(uri).c_str(), -1);
+  const std::string host = lower;
+  g_free(lower);
+  const std::string* list = sites->list_naming(host, uri);
+  if (!list)
+    return false;
+  error_pages::show(view, error_pages::Page::dangerous_site, uri, {{"host", host}, {"list", *list}},
+                    {{"back",
+                      [view] {
+                        if (webkit_web_view_can_go_back(view)) {
+                          webkit_web_view_go_back(view);
+                          return;
+                        }
+                        network_duties::expect_own_page(view, start_page);
+                        webkit_web_view_load_uri(view, start_page);
+                      }},
+                     {"proceed", [view, uri] {
+                        site::for_run().dangerous_sites.add(uri);
+                        webkit_web_view_load_uri(view, uri.c_str());
+                      }}});
+  return true;
+}
+
+void follow_site(WebKitWebView* view, const std::string& uri)
+{
+  if (ViewState* state = state_of(view))
+    set_filters(*state, wanted_on(uri));
+}
+
+sigc::signal<void, int>& blocked_changed(WebKitWebView* view)
+{
+  attach_to_view(view);
+  return state_of(view)->changed;
+}
+
+int blocked_count(WebKitWebView* view)
+{
+  const ViewState* state = state_of(view);
+  return state ? state->blocked : 0;
+}
+
+void add_menu_item(WebKitWebView* view, WebKitContextMenu* menu)
+{
+  const std::string uri = uri_of(view);
+  if (blocker().filters.empty() || !is_site(uri) || error_pages::showing(view))
+    return;
+  GSimpleAction* action = g_simple_action_new_stateful(
+      "talvira-no-blocking", nullptr, g_variant_new_boolean(site::for_run().content_blocking.covers(uri)));
+  // The action dies with the menu; the view outlives any menu of its own.
+  g_signal_connect(action, "activate", G_CALLBACK(on_no_blocking), view);
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), no_blocking_label, nullptr));
+  g_object_unref(action);
+}
+
+}  // namespace content_blocker
