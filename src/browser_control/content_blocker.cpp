@@ -27,7 +27,7 @@ namespace {
 
 // The first line of the note kept beside the compiled filters; a new
 // converter writes a new one, and the filters are made anew.
-constexpr const char* note_format = "talvira content filters 1";
+constexpr const char* note_format = "talvira content filters 2";
 // Older engines took no more; later ones take more, but compile a smaller
 // filter with less memory at its peak.
 constexpr size_t rules_per_filter = 50000;
@@ -41,6 +41,9 @@ constexpr const char* blocked_message = "talvira-blocked";
 constexpr const char* view_key = "talvira-content-blocker";
 constexpr const char* no_blocking_label = "Не блокировать на этом сайте";
 constexpr const char* start_page = "talvira:start";
+// Should the engine's filter stop a page our own reading of the lists does
+// not name.
+constexpr const char* unnamed_list = "списки опасных сайтов uBlock Origin и URLhaus";
 
 // Where Debian's uBlock Origin packages keep their lists.
 constexpr const char* asset_folders[] = {
@@ -48,10 +51,21 @@ constexpr const char* asset_folders[] = {
   "/usr/share/chromium/extensions/ublock-origin/assets",
 };
 
+// What of ours a content manager holds. A window a page opens shares its
+// opener's manager (and the engine applies the opener's filters to it
+// anyway), so the filters are on or off for both.
+struct Content {
+  WebKitUserContentManager* manager;
+  bool filters_on = false;  // the ready filters are in it
+  // The dangerous pages' filter: off only for the load of a site the user
+  // chose to open anyway, until it is in.
+  bool pages_on = true;
+};
+
 struct ViewState {
   WebKitWebView* view;
+  Content* content;
   int blocked = 0;
-  bool filters_on = false;  // the ready filters are in its content manager
   sigc::signal<void, int> changed;
 };
 
@@ -64,9 +78,11 @@ struct Job {
   std::string note;
   bool kept_filters_fit = false;
   size_t kept_filters = 0;
+  bool kept_pages = false;
   std::unique_ptr<content_filter::BadSites> dangerous;
-  // Converted: the filters to compile.
+  // Converted: the filters to compile, and the dangerous pages' own.
   std::vector<std::string> filters;
+  std::string pages;
 };
 
 struct Blocker {
@@ -76,8 +92,11 @@ struct Blocker {
   std::string folder;
   WebKitUserContentFilterStore* store = nullptr;  // our reference
   std::vector<WebKitUserContentFilter*> filters;  // our references
+  WebKitUserContentFilter* pages = nullptr;       // ours too
+  bool pages_expected = false;
   std::unique_ptr<content_filter::BadSites> dangerous;
   std::vector<ViewState*> views;
+  std::vector<Content*> contents;
   std::string note;                 // for the lists as they are now
   std::vector<std::string> pending;  // filters still to compile
   size_t expected = 0;               // filters this run will have
@@ -97,6 +116,8 @@ std::string filter_id(size_t i)
 {
   return "filter-" + std::to_string(i);
 }
+
+constexpr const char* pages_id = "pages";
 
 bool is_site(const std::string& uri)
 {
@@ -141,34 +162,48 @@ void in_background(std::unique_ptr<Job> job, void (*work)(Job&), void (*done)(st
 
 // --- the filters in the views
 
-void add_filters(ViewState& state)
+void set_filters(Content& content, bool on)
 {
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(state.view);
-  for (WebKitUserContentFilter* filter : blocker().filters)
-    webkit_user_content_manager_add_filter(manager, filter);
+  if (content.filters_on == on)
+    return;
+  content.filters_on = on;
+  for (WebKitUserContentFilter* filter : blocker().filters) {
+    if (on)
+      webkit_user_content_manager_add_filter(content.manager, filter);
+    else
+      webkit_user_content_manager_remove_filter(content.manager, filter);
+  }
 }
 
-void set_filters(ViewState& state, bool on)
+void set_pages(Content& content, bool on)
 {
-  if (state.filters_on == on)
+  if (content.pages_on == on)
     return;
-  state.filters_on = on;
-  if (on) {
-    add_filters(state);
-    return;
+  content.pages_on = on;
+  if (WebKitUserContentFilter* pages = blocker().pages) {
+    if (on)
+      webkit_user_content_manager_add_filter(content.manager, pages);
+    else
+      webkit_user_content_manager_remove_filter(content.manager, pages);
   }
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(state.view);
-  for (WebKitUserContentFilter* filter : blocker().filters)
-    webkit_user_content_manager_remove_filter(manager, filter);
+}
+
+void install_pages(WebKitUserContentFilter* filter)
+{
+  Blocker& b = blocker();
+  b.pages = webkit_user_content_filter_ref(filter);
+  for (Content* content : b.contents)
+    if (content->pages_on)
+      webkit_user_content_manager_add_filter(content->manager, filter);
 }
 
 void install(WebKitUserContentFilter* filter)
 {
   Blocker& b = blocker();
   b.filters.push_back(webkit_user_content_filter_ref(filter));
-  for (ViewState* state : b.views)
-    if (state->filters_on)
-      webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(state->view), filter);
+  for (Content* content : b.contents)
+    if (content->filters_on)
+      webkit_user_content_manager_add_filter(content->manager, filter);
 }
 
 bool wanted_on(const std::string& uri)
@@ -179,6 +214,26 @@ bool wanted_on(const std::string& uri)
 ViewState* state_of(WebKitWebView* view)
 {
   return static_cast<ViewState*>(g_object_get_data(G_OBJECT(view), view_key));
+}
+
+Content& content_of(WebKitWebView* view)
+{
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  if (auto* known = static_cast<Content*>(g_object_get_data(G_OBJECT(manager), view_key)))
+    return *known;
+  auto* content = new Content;
+  content->manager = manager;
+  blocker().contents.push_back(content);
+  g_object_set_data_full(G_OBJECT(manager), view_key, content, [](gpointer p) {
+    auto* content = static_cast<Content*>(p);
+    auto& contents = blocker().contents;
+    contents.erase(std::remove(contents.begin(), contents.end(), content), contents.end());
+    delete content;
+  });
+  set_filters(*content, wanted_on(uri_of(view)));
+  if (blocker().pages)
+    webkit_user_content_manager_add_filter(manager, blocker().pages);
+  return *content;
 }
 
 // --- compiling and keeping
@@ -193,7 +248,7 @@ void forget_kept_from(size_t first)
         gchar** ids = webkit_user_content_filter_store_fetch_identifiers_finish(
             WEBKIT_USER_CONTENT_FILTER_STORE(store), result);
         for (gchar** id = ids; id && *id; ++id) {
-          bool kept = false;
+          bool kept = first > 0 && g_strcmp0(*id, pages_id) == 0;
           for (size_t i = 0; i < first && !kept; ++i)
             kept = filter_id(i) == *id;
           if (!kept)
@@ -210,7 +265,7 @@ void all_compiled()
   Blocker& b = blocker();
   if (b.failed)
     return;
-  const std::string note = b.note + "filters " + std::to_string(b.filters.size()) + "\n";
+  const std::string note = b.note + "filters " + std::to_string(b.filters.size()) + (b.pages ? " pages" : "") + "\n";
   g_file_set_contents((b.folder + "/lists").c_str(), note.data(), static_cast<gssize>(note.size()), nullptr);
   forget_kept_from(b.filters.size());
 }
@@ -284,12 +339,44 @@ void compile_next()
   });
 }
 
+content_filter::Converter::Use use_of(const List& list)
+{
+  return list.use == List::Use::dangerous ? content_filter::Converter::Use::dangerous
+                                          : content_filter::Converter::Use::ads;
+}
+
 void convert(Job& job)
 {
   content_filter::Converter converter;
   for (const List& list : job.lists)
-    converter.add_list(read_file(list.path), list.use == List::Use::dangerous);
+    converter.add_list(read_file(list.path), use_of(list));
   job.filters = converter.filters(rules_per_filter);
+}
+
+// The dangerous pages' filter is small, and compiled at once at the first
+// start: the rest waits for a quiet moment.
+void compile_pages(const std::string& json)
+{
+  Blocker& b = blocker();
+  b.pages_expected = true;
+  GBytes* source = g_bytes_new(json.data(), json.size());
+  webkit_user_content_filter_store_save(
+      b.store, pages_id, source, nullptr,
+      [](GObject* store, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        WebKitUserContentFilter* filter =
+            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+        if (!filter) {
+          g_warning("dangerous pages' filter not compiled: %s", error->message);
+          g_error_free(error);
+          blocker().pages_expected = false;
+          return;
+        }
+        install_pages(filter);
+        webkit_user_content_filter_unref(filter);
+      },
+      nullptr);
+  g_bytes_unref(source);
 }
 
 void on_converted(std::unique_ptr<Job> job)
@@ -309,10 +396,25 @@ void compile_anew()
   });
 }
 
-void load_kept(size_t count)
+void load_kept(size_t count, bool pages)
 {
   Blocker& b = blocker();
   b.expected = count;
+  b.pages_expected = pages;
+  if (pages)
+    webkit_user_content_filter_store_load(
+        b.store, pages_id, nullptr,
+        [](GObject* store, GAsyncResult* result, gpointer) {
+          WebKitUserContentFilter* filter =
+              webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
+          if (!filter) {
+            blocker().pages_expected = false;
+            return;
+          }
+          install_pages(filter);
+          webkit_user_content_filter_unref(filter);
+        },
+        nullptr);
   auto* left = new size_t(count);
   for (size_t i = 0; i < count; ++i)
     webkit_user_content_filter_store_load(
@@ -333,15 +435,33 @@ void load_kept(size_t count)
           // Something took the kept filters away: made anew, all of them.
           Blocker& b = blocker();
           if (b.failed) {
-            for (ViewState* state : b.views)
-              set_filters(*state, false);
+            for (Content* content : b.contents)
+              set_filters(*content, false);
             for (WebKitUserContentFilter* f : b.filters)
               webkit_user_content_filter_unref(f);
             b.filters.clear();
             b.failed = 0;
             for (ViewState* state : b.views)
-              state->filters_on = wanted_on(uri_of(state->view));
+              state->content->filters_on = wanted_on(uri_of(state->view));
             compile_anew();
+            if (!b.pages) {
+              // The pages' filter went too: made again from the lists.
+              auto job = std::make_unique<Job>();
+              job->lists = b.lists;
+              in_background(
+                  std::move(job),
+                  [](Job& job) {
+                    content_filter::Converter pages;
+                    for (const List& list : job.lists)
+                      if (list.use == List::Use::dangerous)
+                        pages.add_list(read_file(list.path), content_filter::Converter::Use::dangerous);
+                    job.pages = pages.page_filter();
+                  },
+                  [](std::unique_ptr<Job> job) {
+                    if (!job->pages.empty())
+                      compile_pages(job->pages);
+                  });
+            }
           }
         },
         left);
@@ -375,8 +495,16 @@ void read_lists(Job& job)
   const std::string count_line = kept.size() > note.size() ? kept.substr(note.size()) : "";
   if (kept.compare(0, note.size(), note) == 0 && count_line.rfind("filters ", 0) == 0) {
     job.kept_filters = std::strtoul(count_line.c_str() + 8, nullptr, 10);
+    job.kept_pages = count_line.find(" pages") != std::string::npos;
     job.kept_filters_fit = job.kept_filters > 0;
   }
+  if (job.kept_filters_fit)
+    return;
+  content_filter::Converter pages;
+  for (const List& list : present)
+    if (list.use == List::Use::dangerous)
+      pages.add_list(read_file(list.path), content_filter::Converter::Use::dangerous);
+  job.pages = pages.page_filter();
 }
 
 void on_lists_read(std::unique_ptr<Job> job)
@@ -393,19 +521,34 @@ void on_lists_read(std::unique_ptr<Job> job)
     }
     return;
   }
-  if (job->kept_filters_fit)
-    load_kept(job->kept_filters);
-  else
-    compile_anew();
+  if (job->kept_filters_fit) {
+    load_kept(job->kept_filters, job->kept_pages);
+    return;
+  }
+  if (!job->pages.empty())
+    compile_pages(job->pages);
+  compile_anew();
 }
 
 // --- the view's own events
 
+void follow_site(ViewState& state)
+{
+  set_filters(*state.content, wanted_on(uri_of(state.view)));
+}
+
+// The page's own load: the filters follow its site as soon as the engine
+// names it, before the page asks for anything of its own (the engine
+// gives no main frame's navigation apart from a frame's before that).
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 {
   auto* state = static_cast<ViewState*>(data);
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED)
+    follow_site(*state);
   if (event != WEBKIT_LOAD_COMMITTED)
     return;
+  // The dangerous page the user let in is in: the next is stopped again.
+  set_pages(*state->content, true);
   state->blocked = 0;
   state->changed.emit(0);
 }
@@ -433,7 +576,8 @@ void on_no_blocking(GSimpleAction*, GVariant*, gpointer data)
     exceptions.remove(uri);
   else
     exceptions.add(uri);
-  follow_site(view, uri);
+  if (ViewState* state = state_of(view))
+    follow_site(*state);
   // Once the menu is gone; the page comes again as it now should be.
   g_idle_add(
       [](gpointer v) -> gboolean {
@@ -508,6 +652,7 @@ void attach_to_view(WebKitWebView* view)
     return;
   auto* state = new ViewState;
   state->view = view;
+  state->content = &content_of(view);
   blocker().views.push_back(state);
   g_object_set_data_full(G_OBJECT(view), view_key, state, [](gpointer p) {
     auto* state = static_cast<ViewState*>(p);
@@ -515,7 +660,6 @@ void attach_to_view(WebKitWebView* view)
     views.erase(std::remove(views.begin(), views.end(), state), views.end());
     delete state;
   });
-  set_filters(*state, wanted_on(uri_of(view)));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), state);
 }
@@ -523,7 +667,7 @@ void attach_to_view(WebKitWebView* view)
 bool filters_ready()
 {
   const Blocker& b = blocker();
-  return b.expected > 0 && b.filters.size() == b.expected && b.pending.empty();
+  return b.expected > 0 && b.filters.size() == b.expected && b.pending.empty() && (b.pages || !b.pages_expected);
 }
 
 bool dangerous_sites_ready()
@@ -531,18 +675,25 @@ bool dangerous_sites_ready()
   return blocker().dangerous != nullptr;
 }
 
-bool stop_dangerous_page(WebKitWebView* view, const std::string& uri)
+bool take_stopped_page(WebKitWebView* view, const std::string& uri, const GError* error)
 {
-  const content_filter::BadSites* sites = blocker().dangerous.get();
-  if (!sites || sites->empty() || !is_site(uri) || site::for_run().dangerous_sites.covers(uri))
+  // The engine's code for a load its content filters stopped.
+  constexpr int stopped_by_filter = 104;
+  ViewState* state = state_of(view);
+  if (!state || !g_error_matches(error, WEBKIT_POLICY_ERROR, stopped_by_filter))
     return false;
+  if (site::for_run().dangerous_sites.covers(uri)) {
+    set_pages(*state->content, false);
+    webkit_web_view_load_uri(view, uri.c_str());
+    return true;
+  }
   gchar* lower = g_ascii_strdown(site::host_of(uri).c_str(), -1);
   const std::string host = lower;
   g_free(lower);
-  const std::string* list = sites->list_naming(host, uri);
-  if (!list)
-    return false;
-  error_pages::show(view, error_pages::Page::dangerous_site, uri, {{"host", host}, {"list", *list}},
+  const content_filter::BadSites* sites = blocker().dangerous.get();
+  const std::string* list = sites ? sites->list_naming(host, uri) : nullptr;
+  error_pages::show(view, error_pages::Page::dangerous_site, uri,
+                    {{"host", host}, {"list", list ? *list : std::string(unnamed_list)}},
                     {{"back",
                       [view] {
                         if (webkit_web_view_can_go_back(view)) {
@@ -554,15 +705,11 @@ bool stop_dangerous_page(WebKitWebView* view, const std::string& uri)
                       }},
                      {"proceed", [view, uri] {
                         site::for_run().dangerous_sites.add(uri);
+                        if (ViewState* state = state_of(view))
+                          set_pages(*state->content, false);
                         webkit_web_view_load_uri(view, uri.c_str());
                       }}});
   return true;
-}
-
-void follow_site(WebKitWebView* view, const std::string& uri)
-{
-  if (ViewState* state = state_of(view))
-    set_filters(*state, wanted_on(uri));
 }
 
 sigc::signal<void, int>& blocked_changed(WebKitWebView* view)

@@ -37,13 +37,11 @@ void attach_to_view(WebKitWebView* view);
 bool filters_ready();
 bool dangerous_sites_ready();
 
-// For a page about to open in `view` at `uri`: true when it is a dangerous
-// site's the user has not chosen to open anyway. The warning is shown in
-// its place and nothing is requested.
-bool stop_dangerous_page(WebKitWebView* view, const std::string& uri);
-// Also before a page opens: the filters on, or off where the user asked
-// for no blocking.
-void follow_site(WebKitWebView* view, const std::string& uri);
+// For a page that failed to load with `error`: true when it was a
+// dangerous site's the filters stopped before asking for it. The warning
+// takes its place, or, for a site the user chose to open anyway, the page
+// is asked for after all.
+bool take_stopped_page(WebKitWebView* view, const std::string& uri, const GError* error);
 
 // How many requests the filters kept the view's page from making; raised
 // with each new one, and with 0 for a new page.
@@ -51,7 +49,7 @@ sigc::signal<void, int>& blocked_changed(WebKitWebView* view);
 int blocked_count(WebKitWebView* view);
 
 // The page's menu item «Не блокировать на этом сайте», while the filters are
-// in place and the page is a site's.
+// in place and the page is a site's. The filters follow each page's site.
 void add_menu_item(WebKitWebView* view, WebKitContextMenu* menu);
 
 }  // namespace content_blocker

@@ -227,19 +227,6 @@ WebKitWebView* new_view()
   return make_view();
 }
 
-WebKitWebView* new_related_view(WebKitWebView* requester)
-{
-  // What webkit_web_view_new_with_related_view() passes on, but the manager.
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", requester,
-                                            "user-content-manager", manager,
-                                            "settings", webkit_web_view_get_settings(requester),
-                                            "website-policies", webkit_web_view_get_website_policies(requester),
-                                            nullptr));
-  g_object_unref(manager);
-  return view;
-}
-
 void begin_sandbox_check()
 {
   if (sandbox != Sandbox::unknown || sandbox_probe)

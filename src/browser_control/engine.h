@@ -35,12 +35,6 @@ WebKitSettings* settings();
 // web_processes_can_start()).
 WebKitWebView* new_view();
 
-// A view for a window the page in `requester` opens: related to it, as the
-// engine insists, with a content manager of its own, so that what is added
-// to one page's content (the blocker's filters follow each page's site)
-// stays with it. Floating.
-WebKitWebView* new_related_view(WebKitWebView* requester);
-
 // Starts the engine's processes now, ahead of the first view, which
 // new_view() then makes on the process already running.
 void prepare_view();

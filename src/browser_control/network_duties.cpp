@@ -150,6 +150,10 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   const std::string address = uri ? uri : "";
   // A load the user has already moved on from can fail late: the newer load
   // wins.
+  // A dangerous site's page is stopped before its load starts, so the
+  // latest load named may still be the one before it.
+  if (content_blocker::take_stopped_page(view, address, error))
+    return TRUE;
   const char* latest = static_cast<const char*>(g_object_get_data(G_OBJECT(view), requested_key));
   if (latest && address != latest)
     return TRUE;
@@ -356,16 +360,6 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     webkit_policy_decision_ignore(decision);
     open_in_new_window(view, action);
     return TRUE;
-  }
-  // The page's own load: a dangerous site's is stopped before it asks
-  // anything of the site, and the filters follow the page's site. Our own
-  // page shown in its place is let be.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !error_pages::on_its_way(view)) {
-    if (content_blocker::stop_dangerous_page(view, uri)) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    content_blocker::follow_site(view, uri);
   }
   return FALSE;
 }

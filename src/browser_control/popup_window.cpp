@@ -1,6 +1,5 @@
 #include "browser_control/popup_window.h"
 
-#include "browser_control/engine.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 
@@ -52,7 +51,7 @@ WebKitWebView* open_for(WebKitWebView* requester)
   // closing the main window still ends the program.
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), default_width, default_height);
-  auto* view = engine::new_related_view(requester);
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester));
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* address = gtk_entry_new();
   gtk_widget_set_name(address, "address");

@@ -562,7 +562,7 @@ WebKitWebView* WebKitBrowserControl::adopt_new_window(WebKitWebView* requester)
   detach_view();
   // WebKit insists on a fresh view related to the requester; any other view
   // aborts the process.
-  attach_view(engine::new_related_view(requester));
+  attach_view(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester)));
   if (history) {
     webkit_web_view_restore_session_state(view_, history);
     webkit_web_view_session_state_unref(history);

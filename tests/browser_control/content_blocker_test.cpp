@@ -214,8 +214,11 @@ TEST_F(ContentBlockerTest, NoBlockingOnASiteForTheRunFromThePagesMenu)
 TEST_F(ContentBlockerTest, ADangerousSiteIsWarnedOfWithNoRequestAndOpensOnTheUsersClick)
 {
   server.add_page("/", html_page("Опасный сайт"));
-  server.add_page("/before", html_page("Прежняя"));
+  // A frame of the site in another page leaves that page alone.
+  server.add_page("/before", html_page("Прежняя", "<iframe src='" + listed("/") + "'></iframe>"));
   load(server.url("/before"));
+  pump_for(500ms);
+  EXPECT_EQ(control->LocationName(), "Прежняя");
   const std::string address = listed("/");
   load(address);
   ASSERT_TRUE(wait_for_title("Сайт в списке опасных"));
