@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -32,9 +33,11 @@ constexpr const char* note_format = "talvira content filters 2";
 // filter with less memory at its peak.
 constexpr size_t rules_per_filter = 50000;
 // The first start compiles when no page has loaded for this many checks,
-// this far apart: compiling takes seconds of both cores.
+// this far apart: compiling takes seconds of both cores. The dangerous
+// pages' small filter goes first, after a shorter wait.
 constexpr unsigned quiet_check_s = 2;
 constexpr int quiet_checks_needed = 3;
+constexpr int quiet_checks_for_pages = 2;
 
 // What the web process reports of each request the filters stopped.
 constexpr const char* blocked_message = "talvira-blocked";
@@ -104,6 +107,8 @@ struct Blocker {
   guint quiet_timer = 0;
   int quiet_checks = 0;
   void (*when_quiet)() = nullptr;  // what waits for the quiet
+  int quiet_checks_needed = 0;
+  std::string pages_json;  // the dangerous pages' filter, to compile
 };
 
 Blocker& blocker()
@@ -154,6 +159,10 @@ void in_background(std::unique_ptr<Job> job, void (*work)(Job&), void (*done)(st
         [](gpointer data) -> gboolean {
           std::unique_ptr<Run> finished(static_cast<Run*>(data));
           finished->done(std::move(finished->job));
+          finished.reset();
+          // The lists' text and what was made of it leave the thread's
+          // arena free but kept, some megabytes, for the rest of the run.
+          malloc_trim(0);
           return G_SOURCE_REMOVE;
         },
         run);
@@ -299,7 +308,7 @@ bool quiet()
 
 // Runs `then` once no page has been loading for a while, or at once for
 // tests.
-void when_quiet(void (*then)())
+void when_quiet(void (*then)(), int checks = quiet_checks_needed)
 {
   Blocker& b = blocker();
   if (b.compile_at_once) {
@@ -307,11 +316,12 @@ void when_quiet(void (*then)())
     return;
   }
   b.quiet_checks = 0;
+  b.quiet_checks_needed = checks;
   b.when_quiet = then;
   b.quiet_timer = g_timeout_add_seconds(quiet_check_s, [](gpointer) -> gboolean {
     Blocker& b = blocker();
     b.quiet_checks = quiet() ? b.quiet_checks + 1 : 0;
-    if (b.quiet_checks < quiet_checks_needed)
+    if (b.quiet_checks < b.quiet_checks_needed)
       return G_SOURCE_CONTINUE;
     b.quiet_timer = 0;
     b.when_quiet();
@@ -525,9 +535,16 @@ void on_lists_read(std::unique_ptr<Job> job)
     load_kept(job->kept_filters, job->kept_pages);
     return;
   }
-  if (!job->pages.empty())
-    compile_pages(job->pages);
-  compile_anew();
+  b.pages_json = std::move(job->pages);
+  when_quiet(
+      [] {
+        Blocker& b = blocker();
+        if (!b.pages_json.empty())
+          compile_pages(b.pages_json);
+        std::string().swap(b.pages_json);
+        compile_anew();
+      },
+      quiet_checks_for_pages);
 }
 
 // --- the view's own events
@@ -716,12 +733,6 @@ sigc::signal<void, int>& blocked_changed(WebKitWebView* view)
 {
   attach_to_view(view);
   return state_of(view)->changed;
-}
-
-int blocked_count(WebKitWebView* view)
-{
-  const ViewState* state = state_of(view);
-  return state ? state->blocked : 0;
 }
 
 void add_menu_item(WebKitWebView* view, WebKitContextMenu* menu)

@@ -46,7 +46,6 @@ bool take_stopped_page(WebKitWebView* view, const std::string& uri, const GError
 // How many requests the filters kept the view's page from making; raised
 // with each new one, and with 0 for a new page.
 sigc::signal<void, int>& blocked_changed(WebKitWebView* view);
-int blocked_count(WebKitWebView* view);
 
 // The page's menu item «Не блокировать на этом сайте», while the filters are
 // in place and the page is a site's. The filters follow each page's site.
