@@ -148,12 +148,12 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
       g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
     return FALSE;
   const std::string address = uri ? uri : "";
-  // A load the user has already moved on from can fail late: the newer load
-  // wins.
   // A dangerous site's page is stopped before its load starts, so the
   // latest load named may still be the one before it.
   if (content_blocker::take_stopped_page(view, address, error))
     return TRUE;
+  // A load the user has already moved on from can fail late: the newer load
+  // wins.
   const char* latest = static_cast<const char*>(g_object_get_data(G_OBJECT(view), requested_key));
   if (latest && address != latest)
     return TRUE;
