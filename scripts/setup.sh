@@ -17,6 +17,9 @@ packages=(
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox
   gnutls-bin
   hunspell-ru hunspell-en-us
+  # The filter lists for blocking ads and trackers and warning of dangerous
+  # sites (the package only recommends Firefox).
+  webext-ublock-origin-firefox
   python3 iproute2 util-linux
   desktop-file-utils appstream librsvg2-bin dpkg-dev
 )

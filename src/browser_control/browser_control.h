@@ -129,6 +129,9 @@ public:
   // Raised when a typed address loads over plain http because its site
   // does not answer over https.
   using OverHttpSignal = sigc::signal<void, BrowserControl& /*Sender*/>;
+  // Raised with the number of requests to ads and trackers the page was
+  // kept from making, as it grows, and with 0 for each new page.
+  using BlockedSignal = sigc::signal<void, BrowserControl& /*Sender*/, int /*Count*/>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
   TitleSignal& signal_title_change() { return title_change_; }
@@ -141,6 +144,7 @@ public:
   CommandSignal& signal_command() { return command_; }
   NoticeSignal& signal_notice() { return notice_; }
   OverHttpSignal& signal_over_http() { return over_http_; }
+  BlockedSignal& signal_blocked() { return blocked_; }
 
 protected:
   BrowserControl();
@@ -156,4 +160,5 @@ protected:
   CommandSignal command_;
   NoticeSignal notice_;
   OverHttpSignal over_http_;
+  BlockedSignal blocked_;
 };

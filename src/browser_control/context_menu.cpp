@@ -2,6 +2,7 @@
 
 #include "browser_control/page_menu.h"
 #include "ui/owned.h"
+#include "browser_control/content_blocker.h"
 
 #include <gio/gio.h>
 
@@ -141,6 +142,7 @@ void add_own_items(WebKitWebView* view, WebKitContextMenu* menu)
     webkit_context_menu_append(menu,
                                webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), own.label, nullptr));
   }
+  content_blocker::add_menu_item(view, menu);
 }
 
 gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer)

@@ -1,5 +1,6 @@
 #include "browser_control/engine.h"
 
+#include "browser_control/content_blocker.h"
 #include "browser_control/network_duties.h"
 
 #include <gio/gio.h>
@@ -79,7 +80,7 @@ WebKitWebContext* make_context()
   user_umask();
   umask(umask(0) | 077);
   const std::string data = user_folder(g_get_user_data_dir());
-  const std::string cache = user_folder(g_get_user_cache_dir());
+  const std::string cache = cache_folder();
   make_private_folder(data);
   make_private_folder(cache);
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
@@ -102,6 +103,7 @@ WebKitWebContext* make_context()
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "talvira", serve_start_page, nullptr, nullptr);
   network_duties::attach_to_context(context);
+  content_blocker::attach_to_context(context);
   return context;
 }
 
@@ -209,6 +211,11 @@ void limit_web_process_memory(unsigned mib)
 unsigned web_process_memory_limit()
 {
   return memory_limit_mib ? memory_limit_mib : default_memory_limit();
+}
+
+std::string cache_folder()
+{
+  return user_folder(g_get_user_cache_dir());
 }
 
 WebKitWebContext* context()

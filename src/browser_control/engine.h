@@ -13,6 +13,9 @@ namespace engine {
 
 WebKitWebContext* context();
 
+// The program's cache folder, where the engine keeps its own.
+std::string cache_folder();
+
 // What one web process may use before the engine ends it alone (its tab then
 // shows why), in MiB. Takes effect only before context() is first made.
 void limit_web_process_memory(unsigned mib);

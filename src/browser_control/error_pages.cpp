@@ -81,6 +81,8 @@ const char* resource_of(Page page)
     return "/org/example/talvira/pages/certificate-warning.html";
   case Page::crashed:
     return "/org/example/talvira/pages/crashed.html";
+  case Page::dangerous_site:
+    return "/org/example/talvira/pages/dangerous-site.html";
   }
   return "";
 }

@@ -7,13 +7,14 @@
 #include <string>
 
 // The Russian pages the control shows in place of a page that could not be
-// shown: a failed load, a certificate warning, a crashed web process. The
+// shown: a failed load, a certificate warning, a crashed web process, a
+// dangerous site kept from opening. The
 // address stays the one that failed, and the page's buttons are links to
 // "talvira:do/<action>/<token>" that work only when clicked on that page
 // while it is up, with the token it was shown with.
 namespace error_pages {
 
-enum class Page { load_error, certificate_warning, crashed };
+enum class Page { load_error, certificate_warning, crashed, dangerous_site };
 
 using Fields = std::map<std::string, std::string>;
 using Actions = std::map<std::string, std::function<void()>>;

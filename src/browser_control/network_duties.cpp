@@ -1,6 +1,7 @@
 #include "browser_control/network_duties.h"
 
 #include "browser_control/auth_dialog.h"
+#include "browser_control/content_blocker.h"
 #include "browser_control/credentials.h"
 #include "browser_control/downloads.h"
 #include "browser_control/duty_ui.h"
@@ -143,6 +144,10 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
       g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
     return FALSE;
   const std::string address = uri ? uri : "";
+  // A dangerous site's page is stopped before its load starts, so the
+  // latest load named may still be the one before it.
+  if (content_blocker::take_stopped_page(view, address, error))
+    return TRUE;
   // A load the user has already moved on from can fail late: the newer load
   // wins, with no error page and no second try over http. (A load that
   // replaced one not yet begun starts with no address.)
@@ -428,6 +433,7 @@ void user_loads(WebKitWebView* view, const std::string& address)
 
 void attach_to_view(WebKitWebView* view)
 {
+  content_blocker::attach_to_view(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

@@ -3,6 +3,7 @@
 #include "browser_control/address_display.h"
 #include "browser_control/address_interpretation.h"
 #include "browser_control/choosers.h"
+#include "browser_control/content_blocker.h"
 #include "browser_control/credentials.h"
 #include "browser_control/context_menu.h"
 #include "browser_control/engine.h"
@@ -34,6 +35,7 @@ WebKitBrowserControl::~WebKitBrowserControl()
   stayed_link_.disconnect();
   media_failed_link_.disconnect();
   over_http_link_.disconnect();
+  blocked_link_.disconnect();
   if (source_wait_) {
     g_cancellable_cancel(source_wait_);
     g_object_unref(source_wait_);
@@ -72,6 +74,7 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   spelling::attach_to_view(view_);
   media_errors::attach_to_view(view_);
   media_failed_link_ = media_errors::failed(view_).connect([this](const std::string& line) { notice_.emit(*this, line); });
+  blocked_link_ = content_blocker::blocked_changed(view_).connect([this](int count) { blocked_.emit(*this, count); });
   g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
   WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
   g_signal_connect(finder, "found-text", G_CALLBACK(found_cb), this);
@@ -119,6 +122,7 @@ void WebKitBrowserControl::detach_view()
   stayed_link_.disconnect();
   media_failed_link_.disconnect();
   over_http_link_.disconnect();
+  blocked_link_.disconnect();
   g_signal_handlers_disconnect_by_data(old, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(old), this);
   find_text_.clear();

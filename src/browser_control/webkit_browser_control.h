@@ -114,6 +114,6 @@ private:
   // The page last in the view, and the address the engine still names after
   // the user chose to stay on it rather than go there.
   std::string page_uri_, stayed_from_;
-  sigc::connection media_failed_link_;
+  sigc::connection media_failed_link_, blocked_link_;
   Throttle title_report_{title_report_ms, [this] { title_change_.emit(*this); }};
 };

@@ -79,6 +79,8 @@ public:
   void WebBrowser_Command(BrowserControl& Sender, BrowserControl::Command Command);
   void WebBrowser_Notice(BrowserControl& Sender, const Glib::ustring& Text);
   void WebBrowser_OverHttp(BrowserControl& Sender);
+  // How many requests to ads and trackers the tab's page was kept from.
+  void WebBrowser_Blocked(BrowserControl& Sender, int Count);
 
   // The browser's keys, wherever the focus is in the window.
   bool FMainKeyDown(GdkEventKey* event);

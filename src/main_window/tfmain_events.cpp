@@ -15,6 +15,7 @@ constexpr Glib::ustring::size_type caption_length = 30;
 constexpr const char* popup_blocked_text = " Всплывающее окно заблокировано";
 constexpr const char* download_blocked_text = " Загрузка файла заблокирована";
 constexpr const char* external_blocked_text = " Открытие внешней программы заблокировано";
+constexpr const char* blocked_text = "Заблокировано запросов к рекламе и счётчикам: ";
 constexpr const char* page_full_screen_hint = " показывает страницу во весь экран — Esc для выхода";
 constexpr const char* over_http_text = " Сайт не поддерживает защищённое соединение";
 constexpr unsigned full_screen_hint_ms = 3000;
@@ -116,6 +117,21 @@ void TFMain::WebBrowser_Notice(BrowserControl& Sender, const Glib::ustring& Text
 void TFMain::WebBrowser_OverHttp(BrowserControl& Sender)
 {
   hold_notice(Sender, over_http_text);
+}
+
+// In the tab's tooltip, for the tab's own page, whichever tab is shown.
+void TFMain::WebBrowser_Blocked(BrowserControl& Sender, int Count)
+{
+  const int tab = tab_of(Sender);
+  if (tab < 0)
+    return;
+  Gtk::Widget* label = PageControl1->get_tab_label(*TabSheets[tab]);
+  if (!label)
+    return;
+  if (Count > 0)
+    label->set_tooltip_text(blocked_text + Glib::ustring::format(Count));
+  else
+    label->set_has_tooltip(false);
 }
 
 void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)

@@ -82,6 +82,7 @@ void TFMain::make_tab()
   browser->signal_command().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Command));
   browser->signal_notice().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Notice));
   browser->signal_over_http().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_OverHttp));
+  browser->signal_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Blocked));
   page->show_all();
 
   PageControl1->set_current_page(TabsCreated);

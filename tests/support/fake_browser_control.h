@@ -34,6 +34,7 @@ public:
   void raise_full_screen(bool on) { full_screen_.emit(*this, on); }
   void raise_found(int current, int count) { found_.emit(*this, current, count); }
   void raise_command(Command command) { command_.emit(*this, command); }
+  void raise_blocked(int count) { blocked_.emit(*this, count); }
 
   std::vector<std::string> calls;
   std::vector<Glib::ustring> navigated;
