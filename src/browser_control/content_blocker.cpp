@@ -2,6 +2,7 @@
 
 #include "browser_control/engine.h"
 #include "browser_control/error_pages.h"
+#include "browser_control/page_state.h"
 #include "browser_control/network_duties.h"
 #include "content_filter/bad_sites.h"
 #include "content_filter/converter.h"
@@ -24,6 +25,18 @@
 #include <thread>
 
 namespace content_blocker {
+
+// What of ours a content manager holds. A window a page opens shares its
+// opener's manager (and the engine applies the opener's filters to it
+// anyway), so the filters are on or off for both.
+struct Content {
+  WebKitUserContentManager* manager;
+  bool filters_on = false;  // the ready filters are in it
+  // The dangerous pages' filter: off only for the load of a site the user
+  // chose to open anyway, until it is in.
+  bool pages_on = true;
+};
+
 namespace {
 
 // The first line of the note kept beside the compiled filters; a new
@@ -41,7 +54,7 @@ constexpr int quiet_checks_for_pages = 2;
 
 // What the web process reports of each request the filters stopped.
 constexpr const char* blocked_message = "talvira-blocked";
-constexpr const char* view_key = "talvira-content-blocker";
+constexpr const char* content_key = "talvira-content-blocker";
 constexpr const char* no_blocking_label = "Не блокировать на этом сайте";
 constexpr const char* start_page = "talvira:start";
 // Should the engine's filter stop a page our own reading of the lists does
@@ -54,23 +67,6 @@ constexpr const char* asset_folders[] = {
   "/usr/share/chromium/extensions/ublock-origin/assets",
 };
 
-// What of ours a content manager holds. A window a page opens shares its
-// opener's manager (and the engine applies the opener's filters to it
-// anyway), so the filters are on or off for both.
-struct Content {
-  WebKitUserContentManager* manager;
-  bool filters_on = false;  // the ready filters are in it
-  // The dangerous pages' filter: off only for the load of a site the user
-  // chose to open anyway, until it is in.
-  bool pages_on = true;
-};
-
-struct ViewState {
-  WebKitWebView* view;
-  Content* content;
-  int blocked = 0;
-  sigc::signal<void, int> changed;
-};
 
 // What a background job reads and makes; handed back to the main loop.
 struct Job {
@@ -98,7 +94,7 @@ struct Blocker {
   WebKitUserContentFilter* pages = nullptr;       // ours too
   bool pages_expected = false;
   std::unique_ptr<content_filter::BadSites> dangerous;
-  std::vector<ViewState*> views;
+  std::vector<PageState*> views;
   std::vector<Content*> contents;
   std::string note;                 // for the lists as they are now
   std::vector<std::string> pending;  // filters still to compile
@@ -220,20 +216,22 @@ bool wanted_on(const std::string& uri)
   return !site::for_run().content_blocking.covers(uri);
 }
 
-ViewState* state_of(WebKitWebView* view)
+// The view's record, once the blocker knows the view.
+PageState* state_of(WebKitWebView* view)
 {
-  return static_cast<ViewState*>(g_object_get_data(G_OBJECT(view), view_key));
+  PageState* state = page_state::find(view);
+  return state && state->blocking.content ? state : nullptr;
 }
 
 Content& content_of(WebKitWebView* view)
 {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  if (auto* known = static_cast<Content*>(g_object_get_data(G_OBJECT(manager), view_key)))
+  if (auto* known = static_cast<Content*>(g_object_get_data(G_OBJECT(manager), content_key)))
     return *known;
   auto* content = new Content;
   content->manager = manager;
   blocker().contents.push_back(content);
-  g_object_set_data_full(G_OBJECT(manager), view_key, content, [](gpointer p) {
+  g_object_set_data_full(G_OBJECT(manager), content_key, content, [](gpointer p) {
     auto* content = static_cast<Content*>(p);
     auto& contents = blocker().contents;
     contents.erase(std::remove(contents.begin(), contents.end(), content), contents.end());
@@ -300,7 +298,7 @@ void on_compiled(GObject* store, GAsyncResult* result, gpointer)
 
 bool quiet()
 {
-  for (ViewState* state : blocker().views)
+  for (PageState* state : blocker().views)
     if (webkit_web_view_is_loading(state->view))
       return false;
   return true;
@@ -451,8 +449,8 @@ void load_kept(size_t count, bool pages)
               webkit_user_content_filter_unref(f);
             b.filters.clear();
             b.failed = 0;
-            for (ViewState* state : b.views)
-              state->content->filters_on = wanted_on(uri_of(state->view));
+            for (PageState* state : b.views)
+              state->blocking.content->filters_on = wanted_on(uri_of(state->view));
             compile_anew();
             if (!b.pages) {
               // The pages' filter went too: made again from the lists.
@@ -549,37 +547,43 @@ void on_lists_read(std::unique_ptr<Job> job)
 
 // --- the view's own events
 
-void follow_site(ViewState& state)
+void follow_site(PageState& state)
 {
-  set_filters(*state.content, wanted_on(uri_of(state.view)));
+  set_filters(*state.blocking.content, wanted_on(uri_of(state.view)));
 }
 
 // The page's own load: the filters follow its site as soon as the engine
 // names it, before the page asks for anything of its own (the engine
 // gives no main frame's navigation apart from a frame's before that).
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+}  // namespace
+
+void load_changed(PageState& page, WebKitLoadEvent event)
 {
-  auto* state = static_cast<ViewState*>(data);
+  PageState* state = state_of(page.view);
+  if (!state)
+    return;
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED)
     follow_site(*state);
   if (event != WEBKIT_LOAD_COMMITTED)
     return;
   // The dangerous page the user let in is in: the next is stopped again.
-  set_pages(*state->content, true);
-  state->blocked = 0;
-  state->changed.emit(0);
+  set_pages(*state->blocking.content, true);
+  state->blocking.blocked = 0;
+  state->blocking.changed.emit(0);
 }
+
+namespace {
 
 gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data)
 {
   if (g_strcmp0(webkit_user_message_get_name(message), blocked_message) != 0)
     return FALSE;
-  auto* state = static_cast<ViewState*>(data);
+  auto* state = static_cast<PageState*>(data);
   GVariant* page = webkit_user_message_get_parameters(message);
   // A page the view has already left is not this one's count.
   if (page && g_variant_is_of_type(page, G_VARIANT_TYPE_STRING) && uri_of(view) == g_variant_get_string(page, nullptr)) {
-    ++state->blocked;
-    state->changed.emit(state->blocked);
+    ++state->blocking.blocked;
+    state->blocking.changed.emit(state->blocking.blocked);
   }
   return TRUE;
 }
@@ -593,7 +597,7 @@ void on_no_blocking(GSimpleAction*, GVariant*, gpointer data)
     exceptions.remove(uri);
   else
     exceptions.add(uri);
-  if (ViewState* state = state_of(view))
+  if (PageState* state = state_of(view))
     follow_site(*state);
   // Once the menu is gone; the page comes again as it now should be.
   g_idle_add(
@@ -667,17 +671,14 @@ void attach_to_view(WebKitWebView* view)
 {
   if (state_of(view))
     return;
-  auto* state = new ViewState;
-  state->view = view;
-  state->content = &content_of(view);
+  PageState* state = &page_state::of(view);
+  state->blocking.content = &content_of(view);
   blocker().views.push_back(state);
-  g_object_set_data_full(G_OBJECT(view), view_key, state, [](gpointer p) {
-    auto* state = static_cast<ViewState*>(p);
+  // Off the list as the view goes, before its record does.
+  g_object_weak_ref(G_OBJECT(view), [](gpointer p, GObject*) {
     auto& views = blocker().views;
-    views.erase(std::remove(views.begin(), views.end(), state), views.end());
-    delete state;
-  });
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+    views.erase(std::remove(views.begin(), views.end(), static_cast<PageState*>(p)), views.end());
+  }, state);
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), state);
 }
 
@@ -696,11 +697,11 @@ bool take_stopped_page(WebKitWebView* view, const std::string& uri, const GError
 {
   // The engine's code for a load its content filters stopped.
   constexpr int stopped_by_filter = 104;
-  ViewState* state = state_of(view);
+  PageState* state = state_of(view);
   if (!state || !g_error_matches(error, WEBKIT_POLICY_ERROR, stopped_by_filter))
     return false;
   if (site::for_run().dangerous_sites.covers(uri)) {
-    set_pages(*state->content, false);
+    set_pages(*state->blocking.content, false);
     webkit_web_view_load_uri(view, uri.c_str());
     return true;
   }
@@ -722,8 +723,8 @@ bool take_stopped_page(WebKitWebView* view, const std::string& uri, const GError
                       }},
                      {"proceed", [view, uri] {
                         site::for_run().dangerous_sites.add(uri);
-                        if (ViewState* state = state_of(view))
-                          set_pages(*state->content, false);
+                        if (PageState* state = state_of(view))
+                          set_pages(*state->blocking.content, false);
                         network_duties::user_loads(view, uri);
                         webkit_web_view_load_uri(view, uri.c_str());
                       }}});
@@ -733,7 +734,7 @@ bool take_stopped_page(WebKitWebView* view, const std::string& uri, const GError
 sigc::signal<void, int>& blocked_changed(WebKitWebView* view)
 {
   attach_to_view(view);
-  return state_of(view)->changed;
+  return state_of(view)->blocking.changed;
 }
 
 void add_menu_item(WebKitWebView* view, WebKitContextMenu* menu)

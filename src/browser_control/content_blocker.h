@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct PageState;
+
 // Ads, trackers and dangerous sites kept off the pages, with the filter
 // lists the system's uBlock Origin package carries: the engine's own
 // content filters, compiled in the background and kept in its cache
@@ -32,6 +34,7 @@ void use_lists(std::vector<List> lists);
 void attach_to_context(WebKitWebContext* context);
 // For every view: the filters go on its pages once they are ready.
 void attach_to_view(WebKitWebView* view);
+void load_changed(PageState& state, WebKitLoadEvent event);
 
 // Whether the filters are in place, and the lists of dangerous sites read.
 bool filters_ready();

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+struct PageState;
+
 // The Russian pages the control shows in place of a page that could not be
 // shown: a failed load, a certificate warning, a crashed web process, a
 // dangerous site kept from opening. The
@@ -28,6 +30,8 @@ void show(WebKitWebView* view, Page page, const std::string& address, const Fiel
 // button of the page showing in `view`. True when its address was an action
 // address at all: such a navigation never goes on.
 bool take_action(WebKitWebView* view, WebKitNavigationAction* navigation);
+
+void load_changed(PageState& state, WebKitLoadEvent event);
 
 // Whether one of these pages is what the view shows now.
 bool showing(WebKitWebView* view);

@@ -1,6 +1,7 @@
 #include "browser_control/full_screen_video.h"
 
 #include "browser_control/engine.h"
+#include "browser_control/page_state.h"
 
 namespace full_screen_video {
 namespace {
@@ -17,18 +18,17 @@ gboolean on_enter(WebKitWebView* view, gpointer)
 // Back to the shared settings once the page is another; leaving full
 // screen is too early: the engine's process dies of having compositing
 // taken away from a page that has just used it.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
-{
-  if (event == WEBKIT_LOAD_COMMITTED && webkit_web_view_get_settings(view) != engine::settings())
-    webkit_web_view_set_settings(view, engine::settings());
-}
-
 }  // namespace
 
 void attach_to_view(WebKitWebView* view)
 {
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter), nullptr);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+}
+
+void load_changed(PageState& state, WebKitLoadEvent event)
+{
+  if (event == WEBKIT_LOAD_COMMITTED && webkit_web_view_get_settings(state.view) != engine::settings())
+    webkit_web_view_set_settings(state.view, engine::settings());
 }
 
 }  // namespace full_screen_video

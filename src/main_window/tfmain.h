@@ -173,7 +173,6 @@ private:
   void set_status_text(const Glib::ustring& text);
   void set_progress_position(int position);
   // Gives tab `index` the zoom its site has for the run.
-  void follow_site_zoom(int index);
   // Opens a new tab showing the source of what `of` shows.
   void open_source_tab(BrowserControl& of);
   // "view-source:ADDRESS" typed in the box: true when it was that.

@@ -59,7 +59,6 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
   if (!state.status_held)
     state.status = finished ? loaded_text : loading_text;
   state.progress = finished ? 0 : Progress;
-  follow_site_zoom(tab);
   if (finished) {
     set_tab_caption(tab, caption_of(Sender));
     state.address = BrowserControl::as_shown(Sender.LocationURL());
