@@ -25,6 +25,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import news_page  # noqa: E402
 import test_page  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
@@ -45,7 +46,12 @@ TARGETS = {
     "shell_cost": "≤1.05× floor with the same engine settings",
     "blank": "no engine process, <2 ms, <1 MB",
     "history": "<2 ms each; the completion keystroke's median and max",
+    "news_onload": "≤0.6× every peer's (the news page with its ad and tracker requests)",
+    "news_footprint": "≤0.8× every peer's",
+    "kept_start": "within noise of the first start's (the filters loaded from the cache folder)",
 }
+# Requests that reached one of the news page's tracker hosts.
+tracker_hits = [0]
 
 
 # ---------------------------------------------------------------- the page
@@ -82,7 +88,14 @@ def start_server(beacons):
 
         def do_GET(self):
             path, _, query = self.path.partition("?")
-            if path == "/beacon":
+            host = (self.headers.get("Host") or "").rsplit(":", 1)[0]
+            if host in news_page.HOSTS:
+                tracker_hits[0] += 1
+                time.sleep(news_page.DELAY_S)
+                self.answer(200, *news_page.tracker_answer(path))
+            elif path == "/news.html":
+                self.answer(200, "text/html; charset=utf-8", news_page.build_page(self.server.server_address[1]))
+            elif path == "/beacon":
                 fields = dict(p.split("=", 1) for p in query.split("&") if "=" in p)
                 beacons.arrived(fields.get("run", ""), int(fields.get("tab", "0")))
                 self.answer(204, "text/plain", b"")
@@ -127,8 +140,20 @@ def enter_namespace():
                            capture_output=True, text=True)
     if probe.returncode != 0:
         return "unshare --net failed: " + probe.stderr.strip()
-    env = dict(os.environ, TALVIRA_BENCH_NETNS="1")
-    command = ["unshare", "--net", "--", "sh", "-c", 'ip link set lo up && exec "$0" "$@"',
+    # The news page's tracker hosts are loopback in here, through a hosts
+    # file of the namespace's own.
+    hosts = tempfile.NamedTemporaryFile("w", prefix="talvira-bench-hosts-", delete=False)
+    with open("/etc/hosts") as system:
+        hosts.write(system.read())
+    hosts.write("\n127.0.0.1 " + " ".join(news_page.HOSTS) + "\n")
+    hosts.close()
+    os.chmod(hosts.name, 0o644)
+    env = dict(os.environ, TALVIRA_BENCH_NETNS="1", TALVIRA_BENCH_HOSTS=hosts.name)
+    command = ["unshare", "--net", "--mount", "--", "sh", "-c",
+               # A second loopback address: the engine looks names up only for
+               # address families the machine has an address of beyond 127.0.0.1.
+               'ip link set lo up && ip addr add 127.0.0.2/8 dev lo && '
+               'mount --bind "$TALVIRA_BENCH_HOSTS" /etc/hosts && exec "$0" "$@"',
                sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
     os.execvpe("unshare", command, env)
 
@@ -250,10 +275,11 @@ def render_node_present():
 # ----------------------------------------------------------------- the rows
 
 class Row:
-    def __init__(self, key, label, argv, kind, control=False, tabs="commands"):
+    def __init__(self, key, label, argv, kind, control=False, tabs="commands", kept=False):
         self.key, self.label, self.argv, self.kind = key, label, argv, kind
         self.control = control  # takes the driver's commands on stdin
         self.tabs = tabs        # "commands", "argv" (twelve addresses at start) or None
+        self.kept = kept        # starts with the content filters an earlier start compiled
 
 
 def rows_for(build):
@@ -261,6 +287,7 @@ def rows_for(build):
     floor = os.path.join(build, "bench", "talvira-floor")
     start = [
         Row("talvira", "Тальвира", [ours], "ours", control=True),
+        Row("talvira_kept", "Тальвира, a later start (filters kept)", [ours], "ours", control=True, kept=True),
         Row("floor", "floor (default settings)", [floor], "floor", control=True),
         Row("floor_never", "floor, acceleration never", [floor, "--never"], "floor", control=True),
         # The engine set up as Тальвира sets it up here: what the shell's own cost is measured against.
@@ -287,6 +314,13 @@ def rows_for(build):
     peers = [("minibrowser", "MiniBrowser (WebKit's own)", MINIBROWSER, "argv"),
              ("epiphany", "GNOME Web", shutil.which("epiphany"), "argv"),
              ("surf", "surf", shutil.which("surf"), None)]
+    # The news page: Тальвира with its filters compiled by an earlier start,
+    # and at its first start, while they are still to be compiled.
+    news = [
+        Row("talvira", "Тальвира (filters kept)", [ours], "ours", control=True, kept=True),
+        Row("talvira_first", "Тальвира, first start (filters not yet compiled)", [ours], "ours", control=True),
+        Row("floor_same", "floor, never + sandbox", [floor, "--never", "--sandbox"], "floor", control=True),
+    ]
     for key, label, program, tab_mode in peers:
         if not program or not os.access(program, os.X_OK):
             skipped[key] = label + ": not installed (apt-get install " + \
@@ -294,9 +328,10 @@ def rows_for(build):
                  "surf": "surf"}[key] + ")"
             continue
         start.append(Row(key, label, [program], "peer"))
+        news.append(Row(key, label, [program], "peer"))
         if tab_mode:
             tabs.append(Row(key, label + ", 12 addresses at start", [program], "peer", tabs=tab_mode))
-    return start, tabs, skipped
+    return start, tabs, news, skipped
 
 
 # ------------------------------------------------------------- one run
@@ -427,12 +462,38 @@ class Bench:
         self.tool = os.path.join(args.build, "bench", "talvira-tree-memory")
         self.log = open(os.path.join(args.out_dir, "browsers.log"), "w")
         self.runs = 0
+        self.kept = None  # the cache folder of a start that compiled the filters
 
     def url(self, token, tab, path="/page.html"):
         return f"http://127.0.0.1:{self.port}{path}?run={token}&tab={tab}"
 
+    def keep_filters(self, ours):
+        """Starts Тальвира once and lets it compile the system's filter lists,
+        for the rows that start with them kept. None without the lists."""
+        env, home = fresh_environment(os.environ, self.display, self.bus_address, self.user, self.cookie)
+        note = os.path.join(home, "cache", "talvira", "content-filters", "lists")
+        browser = Browser([ours, self.url("keep", 0)], env, True, self.log, self.user)
+        deadline = time.monotonic() + 300
+        try:
+            while time.monotonic() < deadline and not os.path.exists(note):
+                time.sleep(1)
+        finally:
+            browser.stop(self.tool)
+        if not os.path.exists(note):
+            shutil.rmtree(home, ignore_errors=True)
+            return None
+        self.kept = os.path.join(home, "cache", "talvira")
+        return self.kept
+
     def launch(self, row, urls, token):
         env, home = fresh_environment(os.environ, self.display, self.bus_address, self.user, self.cookie)
+        if row.kept and self.kept:
+            target = os.path.join(home, "cache", "talvira")
+            shutil.copytree(self.kept, target)
+            if self.user is not None:
+                for folder, _, files in os.walk(target):
+                    for name in [folder] + [os.path.join(folder, f) for f in files]:
+                        os.chown(name, self.user.pw_uid, self.user.pw_gid)
         self.log.write(f"==== {token}: {' '.join(row.argv + urls)}\n")
         self.log.flush()
         return Browser(row.argv + urls, env, row.control, self.log, self.user), home
@@ -458,7 +519,7 @@ class Bench:
             result["pss_by_process_kib"] = by_process(memory)
             result["cpu_by_process_ms"] = by_process(memory, "cpu_ms")
             result["footprint_by_mapping_kib"] = by_mapping(memory)
-            if row.kind == "ours" and phase == "quiet":
+            if row.key == "talvira" and phase == "quiet":
                 result.update(self.blank_tab(browser, memory))
                 if not self.args.no_history:
                     result.update(self.history(browser, token))
@@ -502,6 +563,24 @@ class Bench:
             return {"history": "unavailable"}
         values = fields(report)
         return {f"history_{k}": v for k, v in values.items()}
+
+    def run_news(self, row, round_number):
+        token = f"news-{row.key}-{round_number}"
+        before = tracker_hits[0]
+        browser, home = self.launch(row, [self.url(token, 0, "/news.html")], token)
+        try:
+            arrived = beacons.wait(token, 0, LOAD_LIMIT_S)
+            if arrived is None:
+                return {"error": "no beacon within %d s" % LOAD_LIMIT_S}
+            result = {"news_onload_ms": (arrived - browser.started) * 1000}
+            time.sleep(SETTLE_S)
+            memory = browser.memory(self.tool)
+            result.update(news_footprint_kib=memory["footprint_kib"], news_pss_kib=memory["pss_kib"],
+                          news_cpu_ms=memory["cpu_ms"], news_tracker_requests=tracker_hits[0] - before)
+        finally:
+            browser.stop(self.tool)
+            shutil.rmtree(home, ignore_errors=True)
+        return result
 
     def run_tabs(self, row, round_number, phase="quiet"):
         token = f"tabs-{phase}-{row.key}-{round_number}"
@@ -749,6 +828,40 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
 beacons = Beacons()
 
 
+def news_report(rows, results):
+    """The news page's table: onload, tree CPU and footprint, each with its
+    ratio to the best peer's."""
+    keys = ("news_onload_ms", "news_cpu_ms", "news_footprint_kib", "news_tracker_requests")
+    figures = {row.key: dict({k: collect(results[row.key], k) for k in keys}, label=row.label,
+                             raw=results[row.key]) for row in rows}
+    peers = [row.key for row in rows if row.kind == "peer"]
+
+    def best_peer(key):
+        values = [figures[p][key]["median"] for p in peers if figures[p][key]]
+        return min(values) if values else None
+
+    lines = ["News page with 17 ad and tracker hosts (each answering after %d ms): median [min–max]"
+             % (news_page.DELAY_S * 1000),
+             f"{'':52} {'onload ms':>20} {'tree CPU ms':>20} {'footprint MiB':>20} {'tracker reqs':>13}"]
+    for row in rows:
+        f = figures[row.key]
+        cells = []
+        for key, scale in (("news_onload_ms", 1.0), ("news_cpu_ms", 1.0), ("news_footprint_kib", MIB)):
+            text = fmt(f[key], scale)
+            best = best_peer(key)
+            if row.kind != "peer" and f[key] and best:
+                text += " " + fmt_ratio(f[key]["median"] / best)
+            cells.append(f"{text:>20}")
+        requests = f["news_tracker_requests"]["median"] if f["news_tracker_requests"] else None
+        lines.append(f"{row.label:52} " + " ".join(cells) + f" {('—' if requests is None else '%d' % requests):>13}")
+        errors = [r["error"] for r in results[row.key] if "error" in r]
+        if errors:
+            lines.append(f"{'':52} errors: {'; '.join(errors)}")
+    lines.append("ratios: to the best peer's median; targets: onload " + TARGETS["news_onload"] +
+                 ", footprint " + TARGETS["news_footprint"])
+    return "\n".join(lines), figures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="build folder holding bench/ programs")
@@ -756,6 +869,7 @@ def main():
     parser.add_argument("--only", default="", help="comma-separated row keys (talvira,floor,floor_never,floor_same,...)")
     parser.add_argument("--no-tabs", action="store_true", help="leave out the twelve-tab row")
     parser.add_argument("--no-history", action="store_true", help="leave out the history row")
+    parser.add_argument("--no-news", action="store_true", help="leave out the news page's rows")
     parser.add_argument("--load", type=int, default=0, metavar="N",
                         help="also run every round with N busy loops spinning beside each row (start and tabs)")
     args = parser.parse_args()
@@ -766,9 +880,12 @@ def main():
     network = "own namespace, loopback only" if in_loopback_namespace() else \
         "NO namespace (" + (no_namespace or "?") + ")"
 
-    start_rows, tab_rows, skipped = rows_for(args.build)
+    start_rows, tab_rows, news_rows, skipped = rows_for(args.build)
+    if args.no_news:
+        news_rows = []
     if args.only:
         wanted = set(args.only.split(","))
+        news_rows = [r for r in news_rows if r.key in wanted or r.key.startswith("talvira") and "talvira" in wanted]
         # "talvira" picks both of its twelve-tab rows, "floor" both of the floor's.
         start_rows = [r for r in start_rows if r.key in wanted]
         tab_rows = [r for r in tab_rows if r.key in wanted or r.key.removesuffix("_all") in wanted]
@@ -776,7 +893,7 @@ def main():
         tab_rows = []
     if not in_loopback_namespace():
         # Peers may call out; without a namespace of our own they do not run.
-        for rows in (start_rows, tab_rows):
+        for rows in (start_rows, tab_rows, news_rows):
             for row in [r for r in rows if r.kind == "peer"]:
                 skipped[row.key] = f"{row.label}: skipped, no loopback-only network namespace ({no_namespace})"
                 rows.remove(row)
@@ -803,6 +920,14 @@ def main():
     # Quiet and loaded rounds alternate, so both see the same machine.
     phases = [("quiet", 0)] + ([("loaded", args.load)] if args.load > 0 else [])
     start_results = {phase: {row.key: [] for row in start_rows} for phase, _ in phases}
+    news_results = {row.key: [] for row in news_rows}
+    if any(r.kept for r in start_rows + news_rows):
+        if bench.keep_filters(os.path.join(args.build, "bench", "talvira-bench")) is None:
+            skipped["talvira_kept"] = "filters kept: no filter lists on this system (webext-ublock-origin-firefox)"
+            start_rows = [r for r in start_rows if not r.kept]
+            news_rows = [r for r in news_rows if not r.kept]
+            news_results = {row.key: [] for row in news_rows}
+            start_results = {phase: {row.key: [] for row in start_rows} for phase, _ in phases}
     tab_results = {phase: {row.key: [] for row in tab_rows} for phase, _ in phases}
 
     def show(n, phase, kind, row, result):
@@ -823,6 +948,10 @@ def main():
                         result = bench.run_tabs(row, n, phase)
                         tab_results[phase][row.key].append(result)
                         show(n, phase, "tabs", row, result)
+            for row in news_rows:
+                result = bench.run_news(row, n)
+                news_results[row.key].append(result)
+                show(n, "quiet", "news", row, result)
     finally:
         meta["load_after"] = load_average()
         server.shutdown()
@@ -836,6 +965,9 @@ def main():
         loaded_table, figures["loaded"] = build_report(start_rows, tab_rows, start_results["loaded"],
                                                        tab_results["loaded"], {}, meta, busy_loops=args.load)
         table += "\n\n" + loaded_table
+    if news_rows:
+        news_table, figures["news"] = news_report(news_rows, news_results)
+        table += "\n\n" + news_table
     print(table)
     path = os.path.join(args.out_dir, "results.json")
     with open(path, "w") as out:

@@ -24,6 +24,9 @@ endforeach()
 add_custom_target(program_icon_png ALL DEPENDS ${TALVIRA_ICON_BITMAPS})
 
 install(TARGETS talvira RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program looks for it at ../lib/talvira beside itself, whatever the
+# system's own library folder.
+install(TARGETS talvira-web-process LIBRARY DESTINATION lib/talvira/web-extensions)
 install(FILES ${CMAKE_SOURCE_DIR}/data/${TALVIRA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/data/${TALVIRA_APP_ID}.metainfo.xml

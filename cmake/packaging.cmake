@@ -8,7 +8,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small tabbed web browser with a Russian i
 set(CPACK_PACKAGE_DESCRIPTION "Тальвира is a small web browser for the Linux desktop: a menu bar, Back,
 Forward, Stop and Reload, an address box that remembers what was typed,
 five quick links, up to 12 tabs, a loading bar and a status line.
-Pages are rendered by WebKitGTK.")
+Pages are rendered by WebKitGTK.
+.
+With the filter lists of uBlock Origin installed (apt install
+--no-install-recommends webext-ublock-origin-firefox), it blocks ads and
+trackers and warns of known dangerous sites, offline.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -31,5 +35,14 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, librsvg2-common, gcr")
 # boxes. The engine itself recommends the same codecs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "gstreamer1.0-libav, gstreamer1.0-plugins-bad, gstreamer1.0-gl, fonts-noto-color-emoji, fonts-wqy-microhei | fonts-noto-cjk")
+
+# The filter lists for blocking ads and trackers and for warning of
+# dangerous sites: EasyList, EasyPrivacy, uBlock Origin's badware list and
+# URLhaus, as Debian ships them with uBlock Origin. Suggested only: either
+# package recommends its browser, and apt, installing recommendations by
+# default, follows them through a Recommends or a Depends of ours too, so
+# Firefox or Chromium would come along. The browser works as before without
+# the lists.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "webext-ublock-origin-firefox | webext-ublock-origin-chromium")
 
 include(CPack)

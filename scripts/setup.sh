@@ -20,6 +20,9 @@ packages=(
   # itself for that viewer's Russian words.
   libgcr-3-dev gcr
   hunspell-ru hunspell-en-us
+  # The filter lists for blocking ads and trackers and warning of dangerous
+  # sites (the package only recommends Firefox).
+  webext-ublock-origin-firefox
   python3 iproute2 util-linux
   desktop-file-utils appstream librsvg2-bin dpkg-dev
 )

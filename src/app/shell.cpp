@@ -12,6 +12,7 @@
 #include <gtkmm/application.h>
 
 #include <clocale>
+#include <locale.h>
 #include <cstring>
 
 extern "C" void talvira_register_resource();
@@ -28,8 +29,18 @@ void speak_russian()
   Glib::setenv("LANGUAGE", "ru", true);
   const char* messages = std::setlocale(LC_MESSAGES, "");
   // gettext ignores LANGUAGE under the plain C locale.
-  if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
+  if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0) {
     std::setlocale(LC_MESSAGES, "C.UTF-8");
+    // The engine's page processes take theirs from the environment, every
+    // part of it or nothing: where the environment's cannot be had, they
+    // get one that can.
+    if (locale_t whole = newlocale(LC_ALL_MASK, "", locale_t(nullptr))) {
+      freelocale(whole);
+      Glib::setenv("LC_MESSAGES", "C.UTF-8", true);
+    } else {
+      Glib::setenv("LC_ALL", "C.UTF-8", true);
+    }
+  }
 }
 
 // Once a process: the tests register the bundle themselves, and a static

@@ -1,9 +1,10 @@
 #include "browser_control/address_interpretation.h"
 
+#include "site/site.h"
+
 #include <gio/gio.h>
 #include <glib.h>
 #include <glibmm/convert.h>
-#include <libpsl.h>
 #include <glibmm/uriutils.h>
 
 #include <algorithm>
@@ -194,15 +195,6 @@ bool is_label(std::string_view label)
          });
 }
 
-// The list built into the library: ready at once, where reading the
-// system's copy costs Enter up to a dozen milliseconds the first time. New
-// top-level domains are rare; one newer than the library is still opened
-// with a path or a port ("new.tld/").
-const psl_ctx_t* public_suffixes()
-{
-  return psl_builtin();
-}
-
 Host kind_of(std::string_view host)
 {
   if (host.empty())
@@ -240,7 +232,7 @@ Host kind_of(std::string_view host)
       ends_with(ascii, ".home.arpa"))
     return Host::local;
   const std::string top(label);
-  if (psl_is_public_suffix2(public_suffixes(), top.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE))
+  if (site::is_public_suffix(top))
     return Host::public_name;
   return Host::unknown_top;
 }

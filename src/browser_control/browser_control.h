@@ -137,6 +137,9 @@ public:
 
   // Who the page shown comes from and how safely, as the engine knows it.
   const ConnectionSecurity& Security() const { return security_; }
+  // Raised with the number of requests to ads and trackers the page was
+  // kept from making, as it grows, and with 0 for each new page.
+  using BlockedSignal = sigc::signal<void, BrowserControl& /*Sender*/, int /*Count*/>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
   TitleSignal& signal_title_change() { return title_change_; }
@@ -150,6 +153,7 @@ public:
   NoticeSignal& signal_notice() { return notice_; }
   OverHttpSignal& signal_over_http() { return over_http_; }
   SecuritySignal& signal_security_change() { return security_change_; }
+  BlockedSignal& signal_blocked() { return blocked_; }
 
 protected:
   BrowserControl();
@@ -167,4 +171,5 @@ protected:
   OverHttpSignal over_http_;
   SecuritySignal security_change_;
   ConnectionSecurity security_;
+  BlockedSignal blocked_;
 };

@@ -110,6 +110,7 @@ ConnectionSecurity security_of(WebKitWebView* view, bool insecure_content, bool 
   GTlsCertificate* certificate = nullptr;
   GTlsCertificateFlags errors = GTlsCertificateFlags(0);
   const bool tls = !own_page && webkit_web_view_get_tls_info(view, &certificate, &errors) && certificate;
+  security.insecure_content = insecure_content;
   security.lock = lock_for(security.address, tls, errors, insecure_content, own_page);
   if (!tls)
     return security;
@@ -120,6 +121,32 @@ ConnectionSecurity security_of(WebKitWebView* view, bool insecure_content, bool 
   if (errors != 0)
     security.certificate_problem = describe_problems(errors);
   return security;
+}
+
+namespace {
+
+void on_insecure_content(WebKitWebView* view, WebKitInsecureContentEvent, gpointer)
+{
+  PageState* state = page_state::find(view);
+  if (!state || state->security.insecure_content)
+    return;
+  state->security = security_of(view, true, state->error_page.showing);
+  state->security_changed.emit();
+}
+
+}  // namespace
+
+void attach_to_view(WebKitWebView* view)
+{
+  g_signal_connect(view, "insecure-content-detected", G_CALLBACK(on_insecure_content), nullptr);
+}
+
+void load_changed(PageState& state, WebKitLoadEvent event)
+{
+  if (event != WEBKIT_LOAD_COMMITTED)
+    return;
+  state.security = security_of(state.view, false, state.error_page.showing);
+  state.security_changed.emit();
 }
 
 }  // namespace certificates

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser_control/connection_security.h"
+#include "browser_control/page_state.h"
 
 #include <webkit2/webkit2.h>
 
@@ -20,5 +21,10 @@ ConnectionSecurity::Certificate describe(GTlsCertificate* certificate);
 // when the page showed content fetched over http, `own_page` for the
 // browser's own pages.
 ConnectionSecurity security_of(WebKitWebView* view, bool insecure_content, bool own_page);
+
+// For every view: keeps the view's record's security as pages come in and
+// show content fetched over http.
+void attach_to_view(WebKitWebView* view);
+void load_changed(PageState& state, WebKitLoadEvent event);
 
 }  // namespace certificates

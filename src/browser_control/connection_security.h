@@ -32,6 +32,8 @@ struct ConnectionSecurity {
   Certificate certificate;  // for an encrypted page
   // Why the certificate failed its check, in Russian; empty when it passed.
   std::string certificate_problem;
+  // The page showed content fetched over plain http.
+  bool insecure_content = false;
 };
 
 // Whether `host` is this machine: localhost (and its subdomains) or a

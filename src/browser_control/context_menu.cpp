@@ -1,6 +1,8 @@
 #include "browser_control/context_menu.h"
 
+#include "browser_control/content_blocker.h"
 #include "browser_control/page_menu.h"
+#include "browser_control/page_state.h"
 #include "ui/owned.h"
 
 #include <gio/gio.h>
@@ -12,10 +14,6 @@
 
 namespace context_menu {
 namespace {
-
-constexpr const char* signal_key = "talvira-context-menu";
-
-using Chosen = sigc::signal<void, BrowserControl::Command>;
 
 struct Own {
   const char* name;
@@ -118,7 +116,7 @@ struct Later {
 gboolean emit_chosen(gpointer data)
 {
   const std::unique_ptr<Later> later(static_cast<Later*>(data));
-  chosen(later->view.get()).emit(later->command);
+  page_state::of(later->view.get()).menu_chosen.emit(later->command);
   return G_SOURCE_REMOVE;
 }
 
@@ -141,6 +139,7 @@ void add_own_items(WebKitWebView* view, WebKitContextMenu* menu)
     webkit_context_menu_append(menu,
                                webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), own.label, nullptr));
   }
+  content_blocker::add_menu_item(view, menu);
 }
 
 gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer)
@@ -158,13 +157,7 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
 
 void attach_to_view(WebKitWebView* view)
 {
-  g_object_set_data_full(G_OBJECT(view), signal_key, new Chosen, [](gpointer p) { delete static_cast<Chosen*>(p); });
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
-}
-
-sigc::signal<void, BrowserControl::Command>& chosen(WebKitWebView* view)
-{
-  return *static_cast<Chosen*>(g_object_get_data(G_OBJECT(view), signal_key));
 }
 
 void translate(WebKitContextMenu* menu)

@@ -12,10 +12,6 @@ namespace context_menu {
 
 void attach_to_view(WebKitWebView* view);
 
-// Raised when the user chooses one of the browser's own items in the view's
-// menu.
-sigc::signal<void, BrowserControl::Command>& chosen(WebKitWebView* view);
-
 // Captions the engine's items of `menu` and its submenus in Russian: in the
 // words of the engine's own catalogue, without their mnemonics, or in ours
 // where the catalogue has none. Items of no known action stay as they are.

@@ -1,6 +1,7 @@
 #include "browser_control/credentials.h"
 
 #include "browser_control/network_duties.h"
+#include "browser_control/page_state.h"
 
 #include "ui/owned.h"
 
@@ -8,15 +9,6 @@
 
 namespace credentials {
 namespace {
-
-constexpr const char* pending_key = "talvira-address-login";
-
-struct Pending {
-  std::string host;
-  int port;
-  std::string user;
-  std::string password;
-};
 
 std::string unescaped(const char* part)
 {
@@ -57,14 +49,12 @@ Split split(const std::string& address)
 
 void load(WebKitWebView* view, const Split& address)
 {
+  auto& login = page_state::of(view).login;
+  login.reset();
   if (address.found) {
     const owned::Uri uri(g_uri_parse(address.address.c_str(), G_URI_FLAGS_ENCODED, nullptr));
     if (uri)
-      g_object_set_data_full(G_OBJECT(view), pending_key,
-                             new Pending{g_uri_get_host(uri.get()), port_of(uri.get()), address.user, address.password},
-                             [](gpointer p) { delete static_cast<Pending*>(p); });
-  } else {
-    g_object_set_data(G_OBJECT(view), pending_key, nullptr);
+      login = PageState::Login{g_uri_get_host(uri.get()), port_of(uri.get()), address.user, address.password};
   }
   network_duties::user_loads(view, address.address);
   webkit_web_view_load_uri(view, address.address.c_str());
@@ -72,7 +62,7 @@ void load(WebKitWebView* view, const Split& address)
 
 bool answer(WebKitWebView* view, WebKitAuthenticationRequest* request)
 {
-  auto* pending = static_cast<Pending*>(g_object_get_data(G_OBJECT(view), pending_key));
+  auto& pending = page_state::of(view).login;
   if (!pending || webkit_authentication_request_is_retry(request) ||
       pending->host != webkit_authentication_request_get_host(request) ||
       pending->port != static_cast<int>(webkit_authentication_request_get_port(request)))
@@ -80,7 +70,7 @@ bool answer(WebKitWebView* view, WebKitAuthenticationRequest* request)
   const Credential credential(
       webkit_credential_new(pending->user.c_str(), pending->password.c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE));
   // Used once: a wrong password is asked for in the login dialog.
-  g_object_set_data(G_OBJECT(view), pending_key, nullptr);
+  pending.reset();
   webkit_authentication_request_authenticate(request, credential.get());
   return true;
 }

@@ -3,8 +3,9 @@
 #include "browser_control/duty_ui.h"
 #include "browser_control/engine.h"
 #include "browser_control/page_duties.h"
-#include "ui/dialog_hints.h"
+#include "browser_control/page_state.h"
 #include "browser_control/throttle.h"
+#include "ui/dialog_hints.h"
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -27,7 +28,6 @@
 namespace downloads {
 namespace {
 
-constexpr const char* as_text_key = "talvira-show-as-text";
 constexpr goffset max_text_bytes = 8 * 1024 * 1024;
 
 // An untyped body fetched into a private file, then shown as plain text in
@@ -471,10 +471,10 @@ std::string safe_destination(const Destination& destination)
 void adopt(WebKitDownload* download)
 {
   WebKitWebView* view = webkit_download_get_web_view(download);
-  const char* wanted = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), as_text_key)) : nullptr;
+  PageState* page = view ? page_state::find(view) : nullptr;
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  if (wanted && g_strcmp0(wanted, uri) == 0) {
-    g_object_set_data(G_OBJECT(view), as_text_key, nullptr);
+  if (page && page->text_download && uri && *page->text_download == uri) {
+    page->text_download.reset();
     new TextJob(download, view);
     return;
   }
@@ -519,7 +519,8 @@ void show_as_text(WebKitWebView* view, WebKitPolicyDecision* decision)
 {
   WebKitURIResponse* response =
       webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-  g_object_set_data_full(G_OBJECT(view), as_text_key, g_strdup(webkit_uri_response_get_uri(response)), g_free);
+  const char* uri = webkit_uri_response_get_uri(response);
+  page_state::of(view).text_download = uri ? uri : "";
   webkit_policy_decision_download(decision);
 }
 

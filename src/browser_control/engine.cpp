@@ -1,5 +1,6 @@
 #include "browser_control/engine.h"
 
+#include "browser_control/content_blocker.h"
 #include "browser_control/network_duties.h"
 
 #include <gio/gio.h>
@@ -79,7 +80,7 @@ WebKitWebContext* make_context()
   user_umask();
   umask(umask(0) | 077);
   const std::string data = user_folder(g_get_user_data_dir());
-  const std::string cache = user_folder(g_get_user_cache_dir());
+  const std::string cache = cache_folder();
   make_private_folder(data);
   make_private_folder(cache);
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
@@ -102,6 +103,7 @@ WebKitWebContext* make_context()
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "talvira", serve_start_page, nullptr, nullptr);
   network_duties::attach_to_context(context);
+  content_blocker::attach_to_context(context);
   return context;
 }
 
@@ -120,11 +122,11 @@ void detect_unnamed_encodings(WebKitSettings* s)
   webkit_feature_list_unref(features);
 }
 
-WebKitSettings* make_settings()
+WebKitSettings* make_settings(bool composited)
 {
   WebKitSettings* s = webkit_settings_new();
   detect_unnamed_encodings(s);
-  if (!use_accelerated_compositing(probe_graphics()))
+  if (!composited)
     webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return s;
 }
@@ -211,6 +213,11 @@ unsigned web_process_memory_limit()
   return memory_limit_mib ? memory_limit_mib : default_memory_limit();
 }
 
+std::string cache_folder()
+{
+  return user_folder(g_get_user_cache_dir());
+}
+
 WebKitWebContext* context()
 {
   static WebKitWebContext* shared = make_context();
@@ -219,8 +226,16 @@ WebKitWebContext* context()
 
 WebKitSettings* settings()
 {
-  static WebKitSettings* shared = make_settings();
+  static WebKitSettings* shared = make_settings(use_accelerated_compositing(probe_graphics()));
   return shared;
+}
+
+WebKitSettings* composited_settings()
+{
+  if (webkit_settings_get_hardware_acceleration_policy(settings()) != WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+    return nullptr;
+  static WebKitSettings* composited = make_settings(true);
+  return composited;
 }
 
 WebKitWebView* new_view()

@@ -13,6 +13,9 @@ namespace engine {
 
 WebKitWebContext* context();
 
+// The program's cache folder, where the engine keeps its own.
+std::string cache_folder();
+
 // What one web process may use before the engine ends it alone (its tab then
 // shows why), in MiB. Takes effect only before context() is first made.
 void limit_web_process_memory(unsigned mib);
@@ -26,6 +29,9 @@ mode_t user_umask();
 // also when an earlier run left it open to others.
 void make_private_folder(const std::string& folder);
 WebKitSettings* settings();
+// The same settings with accelerated compositing on, made on first need;
+// null where settings() has it on already.
+WebKitSettings* composited_settings();
 
 // A new view on the shared context and settings; floating, as GTK hands out
 // widgets. Null when web processes cannot start here (see

@@ -1,6 +1,7 @@
 #include "browser_control/error_pages.h"
 
 #include "browser_control/duty_ui.h"
+#include "browser_control/page_state.h"
 #include "ui/owned.h"
 
 #include <gio/gio.h>
@@ -13,16 +14,8 @@ namespace error_pages {
 namespace {
 
 constexpr const char* action_prefix = "talvira:do/";
-constexpr const char* state_key = "talvira-error-page";
 
-struct State {
-  bool expecting = false;  // our page is on its way in
-  bool showing = false;
-  // Each shown page's buttons carry a secret of their own, so no other page
-  // can name an action it did not see.
-  std::string token;
-  Actions actions;
-};
+using State = PageState::ErrorPage;
 
 std::string new_token()
 {
@@ -49,27 +42,9 @@ void forget_actions(State& state)
   state.token.clear();
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
-{
-  auto* state = static_cast<State*>(data);
-  if (event != WEBKIT_LOAD_COMMITTED)
-    return;
-  state->showing = state->expecting;
-  state->expecting = false;
-  if (!state->showing)
-    forget_actions(*state);
-}
-
 State& state_of(WebKitWebView* view)
 {
-  auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
-  if (!state) {
-    state = new State;
-    g_object_set_data_full(G_OBJECT(view), state_key, state,
-                           [](gpointer p) { delete static_cast<State*>(p); });
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
-  }
-  return *state;
+  return page_state::of(view).error_page;
 }
 
 const char* resource_of(Page page)
@@ -81,6 +56,8 @@ const char* resource_of(Page page)
     return "/org/example/talvira/pages/certificate-warning.html";
   case Page::crashed:
     return "/org/example/talvira/pages/crashed.html";
+  case Page::dangerous_site:
+    return "/org/example/talvira/pages/dangerous-site.html";
   }
   return "";
 }
@@ -168,6 +145,17 @@ bool showing(WebKitWebView* view)
 bool on_its_way(WebKitWebView* view)
 {
   return state_of(view).expecting;
+}
+
+void load_changed(PageState& page, WebKitLoadEvent event)
+{
+  if (event != WEBKIT_LOAD_COMMITTED)
+    return;
+  State& state = page.error_page;
+  state.showing = state.expecting;
+  state.expecting = false;
+  if (!state.showing)
+    forget_actions(state);
 }
 
 }  // namespace error_pages

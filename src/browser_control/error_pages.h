@@ -6,14 +6,17 @@
 #include <map>
 #include <string>
 
+struct PageState;
+
 // The Russian pages the control shows in place of a page that could not be
-// shown: a failed load, a certificate warning, a crashed web process. The
+// shown: a failed load, a certificate warning, a crashed web process, a
+// dangerous site kept from opening. The
 // address stays the one that failed, and the page's buttons are links to
 // "talvira:do/<action>/<token>" that work only when clicked on that page
 // while it is up, with the token it was shown with.
 namespace error_pages {
 
-enum class Page { load_error, certificate_warning, crashed };
+enum class Page { load_error, certificate_warning, crashed, dangerous_site };
 
 using Fields = std::map<std::string, std::string>;
 using Actions = std::map<std::string, std::function<void()>>;
@@ -27,6 +30,8 @@ void show(WebKitWebView* view, Page page, const std::string& address, const Fiel
 // button of the page showing in `view`. True when its address was an action
 // address at all: such a navigation never goes on.
 bool take_action(WebKitWebView* view, WebKitNavigationAction* navigation);
+
+void load_changed(PageState& state, WebKitLoadEvent event);
 
 // Whether one of these pages is what the view shows now.
 bool showing(WebKitWebView* view);

@@ -2,53 +2,39 @@
 
 #include "browser_control/credentials.h"
 #include "browser_control/duty_ui.h"
+#include "browser_control/page_state.h"
 #include "site/https_first.h"
 
 #include <gio/gio.h>
 
 #include <initializer_list>
 
+PageState::HttpsAttempt::~HttpsAttempt()
+{
+  stop_clock();
+}
+
+void PageState::HttpsAttempt::stop_clock()
+{
+  if (timer)
+    g_source_remove(timer);
+  timer = 0;
+}
+
+void PageState::HttpsAttempt::end()
+{
+  stop_clock();
+  pending = started = false;
+}
+
 namespace https_attempt {
 namespace {
 
-constexpr const char* state_key = "talvira-https-attempt";
-
-struct State {
-  ~State() { stop_clock(); }
-  void stop_clock()
-  {
-    if (timer)
-      g_source_remove(timer);
-    timer = 0;
-  }
-  void end()
-  {
-    stop_clock();
-    pending = started = false;
-  }
-
-  // The attempt under way: the host it tries, the http address in reserve,
-  // and whether the engine has begun the load.
-  bool pending = false;
-  bool started = false;
-  std::string host;
-  std::string fallback;
-  guint timer = 0;
-  sigc::signal<void> over_http;
-};
-
-State* existing_state(WebKitWebView* view)
-{
-  return static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
-}
+using State = PageState::HttpsAttempt;
 
 State& state_of(WebKitWebView* view)
 {
-  if (State* state = existing_state(view))
-    return *state;
-  auto* state = new State;
-  g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer p) { delete static_cast<State*>(p); });
-  return *state;
+  return page_state::of(view).https;
 }
 
 // What tells that nothing speaks https at the host's port: no connection,
@@ -80,7 +66,7 @@ void load_over_http(WebKitWebView* view, State& state)
 gboolean on_silence(gpointer data)
 {
   auto* view = static_cast<WebKitWebView*>(data);
-  State& state = *existing_state(view);
+  State& state = state_of(view);
   state.timer = 0;
   if (state.pending && state.started && webkit_web_view_is_loading(view))
     load_over_http(view, state);
@@ -108,10 +94,10 @@ void load(WebKitWebView* view, const TypedAddress& typed)
   credentials::load(view, address);
 }
 
-void load_changed(WebKitWebView* view, WebKitLoadEvent event)
+void load_changed(PageState& page, WebKitLoadEvent event)
 {
-  State* state = existing_state(view);
-  if (!state || !state->pending)
+  State* state = &page.https;
+  if (!state->pending)
     return;
   // Until the engine begins this load, the events are the last page's. (The
   // view's address cannot tell: it is empty here when the load replaced
@@ -120,7 +106,7 @@ void load_changed(WebKitWebView* view, WebKitLoadEvent event)
     if (event != WEBKIT_LOAD_STARTED)
       return;
     state->started = true;
-    state->timer = g_timeout_add_seconds(answer_seconds, on_silence, view);
+    state->timer = g_timeout_add_seconds(answer_seconds, on_silence, page.view);
     return;
   }
   // The server answered (a redirect counts), or the load ended: either way
@@ -130,8 +116,8 @@ void load_changed(WebKitWebView* view, WebKitLoadEvent event)
 
 bool fall_back(WebKitWebView* view, const std::string& uri, const GError* error)
 {
-  State* state = existing_state(view);
-  if (!state || !state->pending || !state->started)
+  State* state = &state_of(view);
+  if (!state->pending || !state->started)
     return false;
   if (!g_str_has_prefix(uri.c_str(), "https:") || duty_ui::host_of(uri) != state->host || !cannot_connect(error)) {
     state->end();
@@ -139,11 +125,6 @@ bool fall_back(WebKitWebView* view, const std::string& uri, const GError* error)
   }
   load_over_http(view, *state);
   return true;
-}
-
-sigc::signal<void>& loads_over_http(WebKitWebView* view)
-{
-  return state_of(view).over_http;
 }
 
 }  // namespace https_attempt

@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct PageState;
+
 // A typed address tried over https first. Where https cannot connect there
 // (refused, no TLS, no answer within answer_seconds), the same address loads
 // over http, the tab hears of it, and the host's later typed visits this run
@@ -25,11 +27,7 @@ void load(WebKitWebView* view, const TypedAddress& typed);
 
 // From the view's load duties: each load event, and a failed load; true
 // when the failure was the https attempt's and http is loading instead.
-void load_changed(WebKitWebView* view, WebKitLoadEvent event);
+void load_changed(PageState& state, WebKitLoadEvent event);
 bool fall_back(WebKitWebView* view, const std::string& uri, const GError* error);
-
-// Raised when the view's page loads over http because its host has no
-// https: found just now, or earlier this run.
-sigc::signal<void>& loads_over_http(WebKitWebView* view);
 
 }  // namespace https_attempt

@@ -1,6 +1,7 @@
 #include "browser_control/media_errors.h"
 
 #include "browser_control/content_sharers.h"
+#include "browser_control/page_state.h"
 
 #include <glib.h>
 
@@ -10,7 +11,6 @@
 namespace media_errors {
 namespace {
 
-constexpr const char* signal_key = "talvira-media-failed";
 constexpr const char* handler = "talviraMediaError";
 // A world of our own: the page can neither see the listener nor forge its reports.
 constexpr const char* world = "talvira";
@@ -51,7 +51,6 @@ constexpr const char* watch_script = R"JS(
 })();
 )JS";
 
-using Failed = sigc::signal<void, std::string>;
 
 // The manager hears the reports of every view that shares it.
 using Sharers = content_sharers::Views;
@@ -98,7 +97,7 @@ void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
     if (targets.empty() && origin_of(uri_of(view)) == origin_of(top))
       targets.push_back(view);
   for (WebKitWebView* view : targets)
-    failed(view).emit(line);
+    page_state::of(view).media_failed.emit(line);
 }
 
 void watch(WebKitWebView* view)
@@ -118,15 +117,7 @@ void watch(WebKitWebView* view)
 
 void attach_to_view(WebKitWebView* view)
 {
-  if (g_object_get_data(G_OBJECT(view), signal_key))
-    return;
-  g_object_set_data_full(G_OBJECT(view), signal_key, new Failed, [](gpointer p) { delete static_cast<Failed*>(p); });
   watch(view);
-}
-
-sigc::signal<void, std::string>& failed(WebKitWebView* view)
-{
-  return *static_cast<Failed*>(g_object_get_data(G_OBJECT(view), signal_key));
 }
 
 std::vector<std::string> missing_codec_packages()

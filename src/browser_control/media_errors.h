@@ -11,10 +11,8 @@
 namespace media_errors {
 
 // For every view that has a status bar to tell.
+// Each line goes out through the view's page record.
 void attach_to_view(WebKitWebView* view);
-
-// Raised with the line when a video or a sound of the view's page failed.
-sigc::signal<void, std::string>& failed(WebKitWebView* view);
 
 // The Debian packages of codecs sites use that this system lacks.
 std::vector<std::string> missing_codec_packages();

@@ -3,12 +3,14 @@
 #include "browser_control/auth_dialog.h"
 #include "browser_control/certificates.h"
 #include "browser_control/client_certificates.h"
+#include "browser_control/content_blocker.h"
 #include "browser_control/credentials.h"
 #include "browser_control/downloads.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/https_attempt.h"
 #include "browser_control/page_duties.h"
+#include "browser_control/page_state.h"
 #include "ui/owned.h"
 
 #include <gio/gio.h>
@@ -113,9 +115,6 @@ ErrorText describe_load_error(const std::string& uri, const GError* error)
   return {"Страницу загрузить не удалось.", "Попробуйте ещё раз немного позже."};
 }
 
-// The address of the view's latest load, as the engine started or
-// redirected it.
-constexpr const char* requested_key = "talvira-requested-uri";
 
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
@@ -126,11 +125,15 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
       g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
     return FALSE;
   const std::string address = uri ? uri : "";
+  // A dangerous site's page is stopped before its load starts, so the
+  // latest load named may still be the one before it.
+  if (content_blocker::take_stopped_page(view, address, error))
+    return TRUE;
   // A load the user has already moved on from can fail late: the newer load
   // wins, with no error page and no second try over http. (A load that
   // replaced one not yet begun starts with no address.)
-  const char* latest = static_cast<const char*>(g_object_get_data(G_OBJECT(view), requested_key));
-  if (latest && *latest && address != latest)
+  const auto& latest = page_state::of(view).loads.requested;
+  if (latest && !latest->empty() && address != *latest)
     return TRUE;
   if (https_attempt::fall_back(view, address, error))
     return TRUE;
@@ -153,22 +156,13 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   return TRUE;
 }
 
-// The engine refuses some ports (SMTP's, say) by quietly showing an empty
-// page in place of the one asked for; show why instead, as for any failure.
-constexpr const char* user_load_key = "talvira-user-load";
-
 bool same_address(const std::string& a, const std::string& b)
 {
   if (a == b)
     return true;
-  GUri* x = g_uri_parse(a.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-  GUri* y = g_uri_parse(b.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-  const bool same = x && y && soup_uri_equal(x, y);
-  if (x)
-    g_uri_unref(x);
-  if (y)
-    g_uri_unref(y);
-  return same;
+  const owned::Uri x(g_uri_parse(a.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+  const owned::Uri y(g_uri_parse(b.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+  return x && y && soup_uri_equal(x.get(), y.get());
 }
 
 // While the user's load is on its way, the page being left cannot send the
@@ -176,37 +170,11 @@ bool same_address(const std::string& a, const std::string& b)
 // The load's own redirects and the user's click in the page still go.
 bool overrides_user_load(WebKitWebView* view, WebKitNavigationAction* action, const std::string& uri)
 {
-  auto* pending = static_cast<std::string*>(g_object_get_data(G_OBJECT(view), user_load_key));
+  const auto& pending = page_state::of(view).loads.user_load;
   return pending && !same_address(*pending, uri) && !webkit_navigation_action_is_redirect(action) &&
          !webkit_navigation_action_is_user_gesture(action);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
-{
-  https_attempt::load_changed(view, event);
-  const char* uri = webkit_web_view_get_uri(view);
-  // The user's load is over once it is in or has ended; the end of the load
-  // it took the place of changes nothing.
-  if (auto* pending = static_cast<std::string*>(g_object_get_data(G_OBJECT(view), user_load_key)); pending && uri) {
-    if (event == WEBKIT_LOAD_REDIRECTED)
-      *pending = uri;
-    else if ((event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) && same_address(*pending, uri))
-      g_object_set_data(G_OBJECT(view), user_load_key, nullptr);
-  }
-  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
-    g_object_set_data_full(G_OBJECT(view), requested_key, g_strdup(uri ? uri : ""), g_free);
-    return;
-  }
-  if (event != WEBKIT_LOAD_COMMITTED || g_strcmp0(uri, "about:blank") != 0)
-    return;
-  const char* requested = static_cast<const char*>(g_object_get_data(G_OBJECT(view), requested_key));
-  if (!requested || !(g_str_has_prefix(requested, "http://") || g_str_has_prefix(requested, "https://")))
-    return;
-  const std::string address = requested;
-  const owned::Error error(
-      g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, ""));
-  on_load_failed(view, WEBKIT_LOAD_COMMITTED, const_cast<gchar*>(address.c_str()), error.get(), nullptr);
-}
 
 gboolean on_tls_errors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
                        GTlsCertificateFlags errors, gpointer)
@@ -308,15 +276,14 @@ void open_in_new_window(WebKitWebView* view, WebKitNavigationAction* action)
 }
 
 constexpr const char* own_scheme = "talvira";
-constexpr const char* expected_own_page_key = "talvira-expected-own-page";
 
 // Our own pages are not for other pages to open: a page's link, script or
 // form gets nothing; the browser's own load, the history and a reload do.
 bool may_open_own_page(WebKitWebView* view, WebKitNavigationAction* action, const std::string& uri)
 {
-  auto* expected = static_cast<std::string*>(g_object_get_data(G_OBJECT(view), expected_own_page_key));
+  auto& expected = page_state::of(view).loads.own_page;
   if (expected && *expected == uri) {
-    g_object_set_data(G_OBJECT(view), expected_own_page_key, nullptr);
+    expected.reset();
     return true;
   }
   switch (webkit_navigation_action_get_navigation_type(action)) {
@@ -409,23 +376,49 @@ void attach_to_context(WebKitWebContext* context)
 
 void user_loads(WebKitWebView* view, const std::string& address)
 {
-  g_object_set_data_full(G_OBJECT(view), user_load_key, new std::string(address),
-                         [](gpointer p) { delete static_cast<std::string*>(p); });
-  if (scheme_of(address) != own_scheme) {
-    g_object_set_data(G_OBJECT(view), expected_own_page_key, nullptr);
-    return;
-  }
-  g_object_set_data_full(G_OBJECT(view), expected_own_page_key, new std::string(address),
-                         [](gpointer p) { delete static_cast<std::string*>(p); });
+  PageState::Loads& loads = page_state::of(view).loads;
+  loads.user_load = address;
+  if (scheme_of(address) == own_scheme)
+    loads.own_page = address;
+  else
+    loads.own_page.reset();
 }
 
 void attach_to_view(WebKitWebView* view)
 {
+  content_blocker::attach_to_view(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), nullptr);
   g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), nullptr);
+}
+
+void load_changed(PageState& state, WebKitLoadEvent event)
+{
+  PageState::Loads& loads = state.loads;
+  const char* uri = webkit_web_view_get_uri(state.view);
+  // The user's load is over once it is in or has ended; the end of the load
+  // it took the place of changes nothing.
+  if (loads.user_load && uri) {
+    if (event == WEBKIT_LOAD_REDIRECTED)
+      loads.user_load = uri;
+    else if ((event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) && same_address(*loads.user_load, uri))
+      loads.user_load.reset();
+  }
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    loads.requested = uri ? uri : "";
+    return;
+  }
+  // The engine refuses some ports (SMTP's, say) by quietly showing an empty
+  // page in place of the one asked for; show why instead, as for any failure.
+  if (event != WEBKIT_LOAD_COMMITTED || g_strcmp0(uri, "about:blank") != 0)
+    return;
+  if (!loads.requested || !(loads.requested->rfind("http://", 0) == 0 || loads.requested->rfind("https://", 0) == 0))
+    return;
+  const std::string address = *loads.requested;
+  const owned::Error error(
+      g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, ""));
+  on_load_failed(state.view, WEBKIT_LOAD_COMMITTED, const_cast<gchar*>(address.c_str()), error.get(), nullptr);
 }
 
 }  // namespace network_duties

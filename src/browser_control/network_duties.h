@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct PageState;
+
 // What a browser does around fetching that the engine leaves to its host.
 namespace network_duties {
 
@@ -11,6 +13,7 @@ namespace network_duties {
 void attach_to_context(WebKitWebContext* context);
 // For every view, tab or separate window.
 void attach_to_view(WebKitWebView* view);
+void load_changed(PageState& state, WebKitLoadEvent event);
 
 // Call just before loading `address` for the user. Until it is in, the page
 // being left may not navigate the view elsewhere on its own: the user's load

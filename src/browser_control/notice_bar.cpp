@@ -1,5 +1,7 @@
 #include "browser_control/notice_bar.h"
 
+#include "browser_control/page_state.h"
+
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/infobar.h>
@@ -21,7 +23,11 @@ public:
     label_.set_line_wrap(true);
     dynamic_cast<Gtk::Container*>(get_content_area())->add(label_);
     g_object_weak_ref(G_OBJECT(view_), view_gone_cb, this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
+    // The page it is about is gone once the next one is in.
+    load_link_ = page_state::of(view_).load_changed.connect([this](WebKitLoadEvent event) {
+      if (event == WEBKIT_LOAD_COMMITTED)
+        go();
+    });
     show_all();
   }
 
@@ -33,9 +39,9 @@ protected:
 private:
   void forget_view()
   {
+    load_link_.disconnect();
     if (!view_)
       return;
-    g_signal_handlers_disconnect_by_data(view_, this);
     g_object_weak_unref(G_OBJECT(view_), view_gone_cb, this);
     view_ = nullptr;
   }
@@ -56,13 +62,8 @@ private:
     static_cast<NoticeBar*>(self)->view_ = nullptr;
   }
 
-  static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
-  {
-    if (event == WEBKIT_LOAD_COMMITTED)
-      static_cast<NoticeBar*>(self)->go();
-  }
-
   WebKitWebView* view_;
+  sigc::connection load_link_;
   Gtk::Label label_;
 };
 

@@ -4,6 +4,7 @@
 #include "browser_control/context_menu.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/error_pages.h"
+#include "browser_control/page_state.h"
 #include "browser_control/question_bar.h"
 #include "browser_control/script_dialogs.h"
 #include "site/rules.h"
@@ -16,10 +17,30 @@
 #include <string>
 #include <vector>
 
+PageState::Duties::~Duties()
+{
+  if (unresponsive_timer)
+    g_source_remove(unresponsive_timer);
+  cancel_probe();
+  delete question;
+}
+
+void PageState::Duties::cancel_probe()
+{
+  if (probe_timer) {
+    g_source_remove(probe_timer);
+    probe_timer = 0;
+  }
+  if (!probe)
+    return;
+  g_cancellable_cancel(probe);
+  g_object_unref(probe);
+  probe = nullptr;
+}
+
 namespace page_duties {
 namespace {
 
-constexpr const char* state_key = "talvira-page-duties";
 constexpr const char* popup_handler = "talviraPopupBlocked";
 
 // Reports a window.open() that the engine refused; a null result with
@@ -37,59 +58,6 @@ constexpr const char* popup_watch_script = R"JS(
 })();
 )JS";
 
-struct State {
-  explicit State(WebKitWebView* v) : view(v) {}
-  ~State()
-  {
-    if (unresponsive_timer)
-      g_source_remove(unresponsive_timer);
-    cancel_probe();
-    delete question;
-  }
-
-  void cancel_probe()
-  {
-    if (probe_timer) {
-      g_source_remove(probe_timer);
-      probe_timer = 0;
-    }
-    if (!probe)
-      return;
-    g_cancellable_cancel(probe);
-    g_object_unref(probe);
-    probe = nullptr;
-  }
-
-  WebKitWebView* view;
-  guint unresponsive_timer = 0;
-  Gtk::MessageDialog* question = nullptr;
-  int waits_for_user = 0;
-  gint64 last_input_us = 0;
-  // Inputs counted, and the count when each grant was last used.
-  unsigned inputs = 0;
-  unsigned spent[2] = {0, 0};
-  bool fullscreen = false;
-  // Clicks in the view, and how many there were and when the user last took
-  // the page out of full screen: a page may not take the screen straight back.
-  unsigned clicks = 0;
-  unsigned clicks_at_leave = 0;
-  gint64 user_left_fullscreen_us = 0;
-  // Counts the pages committed in the view; a hang belongs to one of them.
-  unsigned page = 0;
-  unsigned hung_page = 0;
-  GCancellable* probe = nullptr;  // our own reference, while the page is asked whether it answers
-  guint probe_timer = 0;
-  sigc::signal<void> popup_blocked;
-  sigc::signal<void> cannot_start;
-  bool question_open = false;
-  sigc::signal<void, Question> question_blocked;
-  sigc::signal<void, bool> fullscreen_changed;
-};
-
-State& state_of(WebKitWebView* view)
-{
-  return *static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
-}
 
 std::string current_uri(WebKitWebView* view)
 {
@@ -99,39 +67,39 @@ std::string current_uri(WebKitWebView* view)
 
 // --- crashes and pages that stop responding
 
-void close_question(State& state)
+void close_question(PageState& state)
 {
-  if (!state.question)
+  if (!state.duties.question)
     return;
-  Gtk::MessageDialog* question = state.question;
-  state.question = nullptr;
+  Gtk::MessageDialog* question = state.duties.question;
+  state.duties.question = nullptr;
   question->hide();
   Glib::signal_idle().connect_once([question] { delete question; });
 }
 
-void stop_unresponsive_clock(State& state)
+void stop_unresponsive_clock(PageState& state)
 {
-  if (state.unresponsive_timer) {
-    g_source_remove(state.unresponsive_timer);
-    state.unresponsive_timer = 0;
+  if (state.duties.unresponsive_timer) {
+    g_source_remove(state.duties.unresponsive_timer);
+    state.duties.unresponsive_timer = 0;
   }
-  state.cancel_probe();
+  state.duties.cancel_probe();
 }
 
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
 {
-  auto* state = static_cast<State*>(data);
+  auto* state = static_cast<PageState*>(data);
   stop_unresponsive_clock(*state);
   close_question(*state);
-  if (state->fullscreen) {
-    state->fullscreen = false;
-    state->fullscreen_changed.emit(false);
+  if (state->duties.fullscreen) {
+    state->duties.fullscreen = false;
+    state->duties.fullscreen_changed.emit(false);
   }
   const std::string address = current_uri(view);
   if (address.empty())
     return;
   if (error_pages::on_its_way(view) && reason == WEBKIT_WEB_PROCESS_CRASHED) {
-    state->cannot_start.emit();
+    state->duties.cannot_start.emit();
     return;
   }
   struct Ending {
@@ -153,7 +121,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
       {{"reload", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
 }
 
-void ask_about_unresponsive(State& state);
+void ask_about_unresponsive(PageState& state);
 
 // The engine's flag can lag behind, as when the tab has moved on to a page
 // in another process: before the user is asked, the page itself is asked
@@ -161,12 +129,12 @@ void ask_about_unresponsive(State& state);
 constexpr const char* duties_world = "talvira-duties";
 constexpr unsigned probe_wait_ms = 2000;
 
-void probe_then_ask(State& state)
+void probe_then_ask(PageState& state)
 {
-  state.cancel_probe();
-  state.probe = g_cancellable_new();
+  state.duties.cancel_probe();
+  state.duties.probe = g_cancellable_new();
   struct Probe {
-    State* state;
+    PageState* state;
     GCancellable* cancellable;
   };
   auto finished = [](GObject* view, GAsyncResult* result, gpointer data) {
@@ -181,15 +149,15 @@ void probe_then_ask(State& state)
     if (cancelled)
       return;
     // The page answered: whatever the flag says, it does not hang.
-    p->state->cancel_probe();
+    p->state->duties.cancel_probe();
     close_question(*p->state);
   };
-  webkit_web_view_evaluate_javascript(state.view, "1", -1, duties_world, nullptr, state.probe, finished,
-                                      new Probe{&state, G_CANCELLABLE(g_object_ref(state.probe))});
-  state.probe_timer = g_timeout_add(probe_wait_ms, [](gpointer data) -> gboolean {
-    auto* s = static_cast<State*>(data);
-    s->probe_timer = 0;
-    if (s->page == s->hung_page && s->waits_for_user == 0)
+  webkit_web_view_evaluate_javascript(state.view, "1", -1, duties_world, nullptr, state.duties.probe, finished,
+                                      new Probe{&state, G_CANCELLABLE(g_object_ref(state.duties.probe))});
+  state.duties.probe_timer = g_timeout_add(probe_wait_ms, [](gpointer data) -> gboolean {
+    auto* s = static_cast<PageState*>(data);
+    s->duties.probe_timer = 0;
+    if (s->duties.page == s->duties.hung_page && s->duties.waits_for_user == 0)
       ask_about_unresponsive(*s);
     return G_SOURCE_REMOVE;
   }, &state);
@@ -197,30 +165,30 @@ void probe_then_ask(State& state)
 
 gboolean unresponsive_timeout_cb(gpointer data)
 {
-  auto* state = static_cast<State*>(data);
-  state->unresponsive_timer = 0;
-  if (!webkit_web_view_get_is_web_process_responsive(state->view) && state->waits_for_user == 0 &&
-      state->page == state->hung_page)
+  auto* state = static_cast<PageState*>(data);
+  state->duties.unresponsive_timer = 0;
+  if (!webkit_web_view_get_is_web_process_responsive(state->view) && state->duties.waits_for_user == 0 &&
+      state->duties.page == state->duties.hung_page)
     probe_then_ask(*state);
   return G_SOURCE_REMOVE;
 }
 
-void start_unresponsive_timer(State& state)
+void start_unresponsive_timer(PageState& state)
 {
-  if (state.unresponsive_timer || state.probe || state.waits_for_user > 0)
+  if (state.duties.unresponsive_timer || state.duties.probe || state.duties.waits_for_user > 0)
     return;
-  state.hung_page = state.page;
-  state.unresponsive_timer = g_timeout_add_seconds(unresponsive_seconds, unresponsive_timeout_cb, &state);
+  state.duties.hung_page = state.duties.page;
+  state.duties.unresponsive_timer = g_timeout_add_seconds(unresponsive_seconds, unresponsive_timeout_cb, &state);
 }
 
-void ask_about_unresponsive(State& state)
+void ask_about_unresponsive(PageState& state)
 {
-  if (state.question)
+  if (state.duties.question)
     return;
   const std::string host = duty_ui::host_of(current_uri(state.view));
-  state.question = new Gtk::MessageDialog("Страница " + host + " не отвечает", false,
+  state.duties.question = new Gtk::MessageDialog("Страница " + host + " не отвечает", false,
                                           Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
-  Gtk::MessageDialog& q = *state.question;
+  Gtk::MessageDialog& q = *state.duties.question;
   q.set_name("TalviraUnresponsive");
   q.set_title("Страница не отвечает");
   q.set_secondary_text("Можно подождать, пока она закончит работу, или остановить её.");
@@ -228,12 +196,12 @@ void ask_about_unresponsive(State& state)
   q.add_button("Подождать", Gtk::RESPONSE_ACCEPT);
   q.set_default_response(Gtk::RESPONSE_ACCEPT);
   duty_ui::prepare_dialog(q, state.view);
-  State* s = &state;
-  const unsigned asked_about = state.page;
+  PageState* s = &state;
+  const unsigned asked_about = state.duties.page;
   q.signal_response().connect([s, asked_about](int response) {
     close_question(*s);
     // Only the page the question named is stopped, never the one after it.
-    if (s->page != asked_about)
+    if (s->duties.page != asked_about)
       return;
     if (response == Gtk::RESPONSE_REJECT)
       webkit_web_view_terminate_web_process(s->view);
@@ -245,7 +213,7 @@ void ask_about_unresponsive(State& state)
 
 void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data)
 {
-  auto* state = static_cast<State*>(data);
+  auto* state = static_cast<PageState*>(data);
   if (!webkit_web_view_get_is_web_process_responsive(view)) {
     start_unresponsive_timer(*state);
     return;
@@ -256,24 +224,24 @@ void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data)
 
 // --- printing only on the user's word
 
-void count_input(State& state)
+void count_input(PageState& state)
 {
-  state.last_input_us = g_get_monotonic_time();
-  ++state.inputs;
+  state.duties.last_input_us = g_get_monotonic_time();
+  ++state.duties.inputs;
 }
 
 gboolean on_user_input(GtkWidget*, GdkEvent* event, gpointer data)
 {
-  auto* state = static_cast<State*>(data);
+  auto* state = static_cast<PageState*>(data);
   count_input(*state);
   if (event->type == GDK_BUTTON_PRESS)
-    ++state->clicks;
+    ++state->duties.clicks;
   return FALSE;
 }
 
-bool recent_input(const State& state)
+bool recent_input(const PageState& state)
 {
-  return state.last_input_us && g_get_monotonic_time() - state.last_input_us < gesture_lifetime_us;
+  return state.duties.last_input_us && g_get_monotonic_time() - state.duties.last_input_us < gesture_lifetime_us;
 }
 
 // Ends a wait for the user when `thing` (a print operation, a file chooser
@@ -290,7 +258,7 @@ void wait_for_user_until_gone(WebKitWebView* view, gpointer thing)
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer data)
 {
   // TRUE drops a print request no click or key asked for.
-  if (!recent_input(*static_cast<State*>(data)))
+  if (!recent_input(*static_cast<PageState*>(data)))
     return TRUE;
   wait_for_user_until_gone(view, operation);
   return FALSE;
@@ -372,42 +340,45 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
+}  // namespace
+
 // What a click or a typed address was for is done once a page has come of
 // it: that page gets no window and no question out of it.
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+void load_changed(PageState& state, WebKitLoadEvent event)
 {
   if (event != WEBKIT_LOAD_COMMITTED)
     return;
-  auto* state = static_cast<State*>(data);
-  for (unsigned& spent : state->spent)
-    spent = state->inputs;
+  for (unsigned& spent : state.duties.spent)
+    spent = state.duties.inputs;
   // A hang, and the question about it, went with the page that hung.
-  ++state->page;
-  stop_unresponsive_clock(*state);
-  close_question(*state);
+  ++state.duties.page;
+  stop_unresponsive_clock(state);
+  close_question(state);
 }
+
+namespace {
 
 // --- full screen
 
 gboolean on_enter_fullscreen(WebKitWebView*, gpointer data)
 {
-  auto* state = static_cast<State*>(data);
+  auto* state = static_cast<PageState*>(data);
   // Taken out of full screen by the user, the page gets the screen back
   // only for a click of theirs, not for a key that was meant for the browser.
-  if (state->user_left_fullscreen_us &&
-      g_get_monotonic_time() - state->user_left_fullscreen_us < fullscreen_reentry_us &&
-      state->clicks == state->clicks_at_leave)
+  if (state->duties.user_left_fullscreen_us &&
+      g_get_monotonic_time() - state->duties.user_left_fullscreen_us < fullscreen_reentry_us &&
+      state->duties.clicks == state->duties.clicks_at_leave)
     return TRUE;
-  state->fullscreen = true;
-  state->fullscreen_changed.emit(true);
+  state->duties.fullscreen = true;
+  state->duties.fullscreen_changed.emit(true);
   return FALSE;
 }
 
 gboolean on_leave_fullscreen(WebKitWebView*, gpointer data)
 {
-  auto* state = static_cast<State*>(data);
-  state->fullscreen = false;
-  state->fullscreen_changed.emit(false);
+  auto* state = static_cast<PageState*>(data);
+  state->duties.fullscreen = false;
+  state->duties.fullscreen_changed.emit(false);
   return FALSE;
 }
 
@@ -429,7 +400,7 @@ void on_popup_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
   if (targets.empty())
     targets = *sharers;
   for (WebKitWebView* view : targets)
-    state_of(view).popup_blocked.emit();
+    page_state::of(view).duties.popup_blocked.emit();
 }
 
 void watch_popups(WebKitWebView* view)
@@ -450,8 +421,7 @@ void watch_popups(WebKitWebView* view)
 
 void attach_to_view(WebKitWebView* view)
 {
-  auto* state = new State(view);
-  g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer p) { delete static_cast<State*>(p); });
+  PageState* state = &page_state::of(view);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), state);
   g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), state);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_user_input), state);
@@ -461,7 +431,6 @@ void attach_to_view(WebKitWebView* view)
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   context_menu::attach_to_view(view);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), state);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), state);
   script_dialogs::attach_to_view(view);
   watch_popups(view);
@@ -469,11 +438,11 @@ void attach_to_view(WebKitWebView* view)
 
 bool take_grant(WebKitWebView* view, Grant grant)
 {
-  State& state = state_of(view);
-  unsigned& spent = state.spent[static_cast<int>(grant)];
-  if (!recent_input(state) || spent == state.inputs)
+  PageState& state = page_state::of(view);
+  unsigned& spent = state.duties.spent[static_cast<int>(grant)];
+  if (!recent_input(state) || spent == state.duties.inputs)
     return false;
-  spent = state.inputs;
+  spent = state.duties.inputs;
   return true;
 }
 
@@ -481,7 +450,7 @@ bool may_open_window(WebKitWebView* view)
 {
   if (take_grant(view, Grant::new_window))
     return true;
-  state_of(view).popup_blocked.emit();
+  page_state::of(view).duties.popup_blocked.emit();
   return false;
 }
 
@@ -489,15 +458,15 @@ void note_user_action(WebKitWebView* view)
 {
   // A typed address may download or hand over to another program, but the
   // page it loads gets no window out of it.
-  State& state = state_of(view);
+  PageState& state = page_state::of(view);
   count_input(state);
-  state.spent[static_cast<int>(Grant::new_window)] = state.inputs;
+  state.duties.spent[static_cast<int>(Grant::new_window)] = state.duties.inputs;
 }
 
 void wait_for_user(WebKitWebView* view)
 {
-  State& state = state_of(view);
-  if (state.waits_for_user++ > 0)
+  PageState& state = page_state::of(view);
+  if (state.duties.waits_for_user++ > 0)
     return;
   stop_unresponsive_clock(state);
   close_question(state);
@@ -505,9 +474,9 @@ void wait_for_user(WebKitWebView* view)
 
 void user_answered(WebKitWebView* view)
 {
-  auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
+  auto* state = page_state::find(view);
   // The view may be on its way out.
-  if (!state || state->waits_for_user == 0 || --state->waits_for_user > 0)
+  if (!state || state->duties.waits_for_user == 0 || --state->duties.waits_for_user > 0)
     return;
   if (!webkit_web_view_get_is_web_process_responsive(view))
     start_unresponsive_timer(*state);
@@ -515,60 +484,45 @@ void user_answered(WebKitWebView* view)
 
 bool begin_question(WebKitWebView* view, Question question)
 {
-  State& state = state_of(view);
-  if (state.question_open || !take_grant(view, Grant::question)) {
-    state.question_blocked.emit(question);
+  PageState& state = page_state::of(view);
+  if (state.duties.question_open || !take_grant(view, Grant::question)) {
+    state.duties.question_blocked.emit(question);
     return false;
   }
-  state.question_open = true;
+  state.duties.question_open = true;
   return true;
 }
 
 void end_question(WebKitWebView* view)
 {
-  if (auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key)))
-    state->question_open = false;
-}
-
-sigc::signal<void, Question>& question_blocked(WebKitWebView* view)
-{
-  return state_of(view).question_blocked;
+  if (auto* state = page_state::find(view))
+    state->duties.question_open = false;
 }
 
 void offer_to_stop(WebKitWebView* view)
 {
-  ask_about_unresponsive(state_of(view));
-}
-
-sigc::signal<void>& web_process_cannot_start(WebKitWebView* view)
-{
-  return state_of(view).cannot_start;
+  ask_about_unresponsive(page_state::of(view));
 }
 
 sigc::signal<void>& popup_blocked(WebKitWebView* view)
 {
-  return state_of(view).popup_blocked;
-}
-
-sigc::signal<void, bool>& fullscreen_changed(WebKitWebView* view)
-{
-  return state_of(view).fullscreen_changed;
+  return page_state::of(view).duties.popup_blocked;
 }
 
 void leave_fullscreen(WebKitWebView* view)
 {
-  State& state = state_of(view);
-  state.user_left_fullscreen_us = g_get_monotonic_time();
-  state.clicks_at_leave = state.clicks;
-  if (!state.fullscreen)
+  PageState& state = page_state::of(view);
+  state.duties.user_left_fullscreen_us = g_get_monotonic_time();
+  state.duties.clicks_at_leave = state.duties.clicks;
+  if (!state.duties.fullscreen)
     return;
   // From a world of our own: the page cannot stand in for exitFullscreen.
   webkit_web_view_evaluate_javascript(view, "document.exitFullscreen()", -1, duties_world, nullptr, nullptr,
                                       nullptr, nullptr);
   // The bars come back at once, even for a page too busy to run that; the
   // engine gives the window back itself as the page leaves.
-  state.fullscreen = false;
-  state.fullscreen_changed.emit(false);
+  state.duties.fullscreen = false;
+  state.duties.fullscreen_changed.emit(false);
 }
 
 }  // namespace page_duties

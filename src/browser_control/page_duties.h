@@ -1,7 +1,11 @@
 #pragma once
 
+#include "browser_control/browser_control.h"
+
 #include <sigc++/signal.h>
 #include <webkit2/webkit2.h>
+
+struct PageState;
 
 // What a browser does for a page that the engine leaves to its host.
 namespace page_duties {
@@ -17,6 +21,7 @@ constexpr gint64 fullscreen_reentry_us = 5 * G_USEC_PER_SEC;
 
 // For every view, tab or separate window.
 void attach_to_view(WebKitWebView* view);
+void load_changed(PageState& state, WebKitLoadEvent event);
 
 // What one click or key of the user's in the view, or one load the user
 // asked for, lets its page do once.
@@ -40,11 +45,9 @@ void user_answered(WebKitWebView* view);
 // program): true when it may be asked now, that is on a fresh input of the
 // user's and with no other question of the page's open. Every true needs
 // its end_question().
-enum class Question { download, external_program };
+using Question = BrowserControl::Question;
 bool begin_question(WebKitWebView* view, Question question);
 void end_question(WebKitWebView* view);
-// Raised when the page was kept from asking.
-sigc::signal<void, Question>& question_blocked(WebKitWebView* view);
 
 // Asks at once whether to stop the view's page, as for a page that hangs.
 void offer_to_stop(WebKitWebView* view);
@@ -53,14 +56,6 @@ void offer_to_stop(WebKitWebView* view);
 // gesture, or from opening more than one per gesture.
 sigc::signal<void>& popup_blocked(WebKitWebView* view);
 
-// Raised when the view's web process ended again before even the crash
-// page could be shown: no web process can start, and trying once more
-// would only start the next one to fail.
-sigc::signal<void>& web_process_cannot_start(WebKitWebView* view);
-
-// Raised with true when the view's page goes full screen, false when it
-// leaves full screen or its web process ends.
-sigc::signal<void, bool>& fullscreen_changed(WebKitWebView* view);
 // Takes the page out of full screen for the user, whatever its scripts do.
 void leave_fullscreen(WebKitWebView* view);
 

@@ -2,6 +2,8 @@
 
 #include "browser_control/downloads.h"
 #include "browser_control/duty_ui.h"
+#include "browser_control/page_state.h"
+#include "ui/owned.h"
 
 #include <gio/gio.h>
 
@@ -25,37 +27,19 @@ constexpr Encoding encodings[] = {
   {"ISO-8859-5", "Кириллица (ISO-8859-5)"},
 };
 
-constexpr const char* site_key = "talvira-encoding-site";
-
 std::string host_of(const char* uri)
 {
-  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
-  const std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
-  if (parsed)
-    g_uri_unref(parsed);
-  return host;
+  const owned::Uri parsed(uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr);
+  return parsed && g_uri_get_host(parsed.get()) ? g_uri_get_host(parsed.get()) : "";
 }
 
-// The engine keeps a chosen encoding for every later page of the view; it
-// holds while the tab stays on the site it was chosen for. A form's answer
-// is not read again: that would send the form again.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer posted)
-{
-  const auto* site = static_cast<const std::string*>(g_object_get_data(G_OBJECT(view), site_key));
-  if (event != WEBKIT_LOAD_COMMITTED || !site || *static_cast<bool*>(posted) ||
-      host_of(webkit_web_view_get_uri(view)) == *site)
-    return;
-  g_object_set_data(G_OBJECT(view), site_key, nullptr);
-  webkit_web_view_set_custom_charset(view, nullptr);
-}
-
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer posted)
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer)
 {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    *static_cast<bool*>(posted) =
+    page_state::of(view).encoding.posted =
         g_strcmp0(webkit_uri_request_get_http_method(webkit_navigation_action_get_request(action)), "POST") == 0;
   }
   return FALSE;
@@ -63,17 +47,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 void choose(WebKitWebView* view, const char* charset)
 {
-  if (!g_object_get_data(G_OBJECT(view), "talvira-encoding-posted")) {
-    // Whether the page on its way is a form's answer.
-    auto* posted = new bool(false);
-    g_object_set_data_full(G_OBJECT(view), "talvira-encoding-posted", posted,
-                           [](gpointer p) { delete static_cast<bool*>(p); });
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), posted);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), posted);
+  PageState::Encoding& encoding = page_state::of(view).encoding;
+  // From the first choice on, whether the page on its way is a form's answer.
+  if (!encoding.watching) {
+    encoding.watching = true;
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   }
-  g_object_set_data_full(G_OBJECT(view), site_key,
-                         charset ? new std::string(host_of(webkit_web_view_get_uri(view))) : nullptr,
-                         [](gpointer p) { delete static_cast<std::string*>(p); });
+  if (charset)
+    encoding.site = host_of(webkit_web_view_get_uri(view));
+  else
+    encoding.site.reset();
   webkit_web_view_set_custom_charset(view, charset);
 }
 
@@ -139,6 +122,19 @@ void add_items(WebKitWebView* view, WebKitContextMenu* menu)
   g_signal_connect(downloads, "activate", G_CALLBACK(on_downloads), view);
   webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(downloads), "Загрузки", nullptr));
   g_object_unref(downloads);
+}
+
+// The engine keeps a chosen encoding for every later page of the view; it
+// holds while the tab stays on the site it was chosen for. A form's answer
+// is not read again: that would send the form again.
+void load_changed(PageState& state, WebKitLoadEvent event)
+{
+  PageState::Encoding& encoding = state.encoding;
+  if (event != WEBKIT_LOAD_COMMITTED || !encoding.site || encoding.posted ||
+      host_of(webkit_web_view_get_uri(state.view)) == *encoding.site)
+    return;
+  encoding.site.reset();
+  webkit_web_view_set_custom_charset(state.view, nullptr);
 }
 
 }  // namespace page_menu

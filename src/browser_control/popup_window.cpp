@@ -3,8 +3,10 @@
 #include "browser_control/choosers.h"
 #include "browser_control/insecure_passwords.h"
 #include "browser_control/duty_ui.h"
+#include "browser_control/full_screen_video.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
+#include "browser_control/page_state.h"
 
 namespace popup_window {
 namespace {
@@ -68,10 +70,12 @@ WebKitWebView* open_for(WebKitWebView* requester)
   g_signal_connect(view, "ready-to-show", G_CALLBACK(show_window), window);
   g_signal_connect(view, "close", G_CALLBACK(close_window), window);
   g_signal_connect(view, "create", G_CALLBACK(open_another), nullptr);
+  page_state::attach(view);
   network_duties::attach_to_view(view);
   page_duties::attach_to_view(view);
   choosers::attach_to_view(view);
   insecure_passwords::attach_to_view(view);
+  full_screen_video::attach_to_view(view);
   return view;
 }
 

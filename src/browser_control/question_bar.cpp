@@ -1,6 +1,7 @@
 #include "browser_control/question_bar.h"
 
 #include "browser_control/duty_ui.h"
+#include "browser_control/page_state.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
@@ -17,15 +18,18 @@ public:
       : view_(view), answer_(std::move(answer))
   {
     g_object_weak_ref(G_OBJECT(view_), view_gone_cb, this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
+    // The page that asked is gone once the next one is in.
+    load_link_ = page_state::of(view_).load_changed.connect([this](WebKitLoadEvent event) {
+      if (event == WEBKIT_LOAD_COMMITTED)
+        give(Answer::none);
+    });
   }
 
   virtual ~Question()
   {
-    if (view_) {
-      g_signal_handlers_disconnect_by_data(view_, this);
+    load_link_.disconnect();
+    if (view_)
       g_object_weak_unref(G_OBJECT(view_), view_gone_cb, this);
-    }
   }
 
   void give(Answer answer)
@@ -50,14 +54,9 @@ private:
     q->give(Answer::none);
   }
 
-  static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
-  {
-    if (event == WEBKIT_LOAD_COMMITTED)
-      static_cast<Question*>(self)->give(Answer::none);
-  }
-
   std::function<void(Answer)> answer_;
   bool answered_ = false;
+  sigc::connection load_link_;
 };
 
 class BarQuestion : public Question {

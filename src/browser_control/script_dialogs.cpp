@@ -2,6 +2,7 @@
 
 #include "browser_control/duty_ui.h"
 #include "browser_control/page_duties.h"
+#include "browser_control/page_state.h"
 #include "site/rules.h"
 
 #include <glibmm/main.h>
@@ -15,7 +16,6 @@
 namespace script_dialogs {
 namespace {
 
-constexpr const char* state_key = "talvira-script-dialogs";
 // Dialogs answered silently this fast, one after another, are a page looping
 // on them.
 constexpr int loop_answers = 50;
@@ -24,26 +24,11 @@ constexpr gint64 loop_span_us = G_USEC_PER_SEC;
 // Counted per site for the whole run: a page that reloads itself between
 // dialogs is still the same page.
 using Site = site::DialogCounts::Count;
+using Dialogs = PageState::Dialogs;
 
-class PageDialog;
-
-// What one view has open, and how fast its blocked dialogs come.
-struct State {
-  // The page in the view: while the next one loads, the view's address is
-  // already that of the next.
-  std::string page;
-  PageDialog* open = nullptr;
-  // The user has gone on in the tab: the page's further dialogs get no say
-  // until the next page is in.
-  bool silenced = false;
-  sigc::signal<void> stayed;
-  int silent_answers = 0;
-  gint64 silent_since_us = 0;
-};
-
-State& state_of(WebKitWebView* view)
+Dialogs& state_of(WebKitWebView* view)
 {
-  return *static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
+  return page_state::of(view).dialogs;
 }
 
 // The address of the page that asks, not of the one the tab may be going to.
@@ -76,6 +61,8 @@ void answer_silently(WebKitScriptDialog* dialog)
     break;
   }
 }
+
+}  // namespace
 
 // The page's own dialog. It belongs to the page's tab, not to the whole
 // window: the rest of the window stays usable, and the dialog hides while
@@ -211,9 +198,11 @@ private:
   Gtk::CheckButton block_;
 };
 
+namespace {
+
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data)
 {
-  auto* state = static_cast<State*>(data);
+  auto* state = static_cast<Dialogs*>(data);
   Site& site = site_of(view);
   if (site.blocked || state->silenced) {
     answer_silently(dialog);
@@ -238,27 +227,22 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
 
 void attach_to_view(WebKitWebView* view)
 {
-  auto* state = new State;
-  g_object_set_data_full(G_OBJECT(view), state_key, state, [](gpointer p) { delete static_cast<State*>(p); });
-  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), state);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED)
-      return;
-    auto* s = static_cast<State*>(data);
-    s->silenced = false;
-    const char* uri = webkit_web_view_get_uri(v);
-    s->page = uri ? uri : "";
-  }), state);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &state_of(view));
 }
 
-sigc::signal<void>& stayed(WebKitWebView* view)
+void load_changed(PageState& state, WebKitLoadEvent event)
 {
-  return state_of(view).stayed;
+  if (event != WEBKIT_LOAD_COMMITTED)
+    return;
+  state.dialogs.silenced = false;
+  const char* uri = webkit_web_view_get_uri(state.view);
+  state.dialogs.page = uri ? uri : "";
 }
 
 void dismiss(WebKitWebView* view)
 {
-  auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(view), state_key));
+  PageState* page = page_state::find(view);
+  Dialogs* state = page ? &page->dialogs : nullptr;
   if (!state || !state->open)
     return;
   state->silenced = true;

@@ -4,18 +4,21 @@
 #include "browser_control/address_interpretation.h"
 #include "browser_control/certificates.h"
 #include "browser_control/choosers.h"
+#include "browser_control/content_blocker.h"
 #include "browser_control/credentials.h"
 #include "browser_control/context_menu.h"
 #include "browser_control/engine.h"
-#include "browser_control/error_pages.h"
+#include "browser_control/full_screen_video.h"
 #include "browser_control/media_errors.h"
 #include "browser_control/https_attempt.h"
 #include "browser_control/insecure_passwords.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
+#include "browser_control/page_state.h"
 #include "browser_control/popup_window.h"
 #include "browser_control/script_dialogs.h"
 #include "browser_control/spelling.h"
+#include "site/rules.h"
 
 #include <glibmm/main.h>
 
@@ -28,14 +31,7 @@ WebKitBrowserControl::WebKitBrowserControl() = default;
 WebKitBrowserControl::~WebKitBrowserControl()
 {
   cancel_title_wait();
-  popup_blocked_link_.disconnect();
-  full_screen_link_.disconnect();
-  question_blocked_link_.disconnect();
-  command_link_.disconnect();
-  engine_failed_link_.disconnect();
-  stayed_link_.disconnect();
-  media_failed_link_.disconnect();
-  over_http_link_.disconnect();
+  drop_page_links();
   if (source_wait_) {
     g_cancellable_cancel(source_wait_);
     g_object_unref(source_wait_);
@@ -60,11 +56,7 @@ WebKitWebView* WebKitBrowserControl::view()
 void WebKitBrowserControl::attach_view(WebKitWebView* view)
 {
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
-  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
-  // After every duty's handler: by then the error pages know whether the
-  // page that came in is one of ours.
-  g_signal_connect_after(view_, "load-changed", G_CALLBACK(security_load_changed_cb), this);
-  g_signal_connect(view_, "insecure-content-detected", G_CALLBACK(insecure_content_cb), this);
+  page_state::attach(view_);
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(title_cb), this);
   g_signal_connect(view_, "create", G_CALLBACK(create_cb), this);
@@ -74,40 +66,54 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   network_duties::attach_to_view(view_);
   page_duties::attach_to_view(view_);
   choosers::attach_to_view(view_);
+  full_screen_video::attach_to_view(view_);
   spelling::attach_to_view(view_);
   media_errors::attach_to_view(view_);
   insecure_passwords::attach_to_view(view_);
-  media_failed_link_ = media_errors::failed(view_).connect([this](const std::string& line) { notice_.emit(*this, line); });
+  certificates::attach_to_view(view_);
   g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
   WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
   g_signal_connect(finder, "found-text", G_CALLBACK(found_cb), this);
   g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(not_found_cb), this);
-  command_link_ = context_menu::chosen(view_).connect([this](Command c) { command_.emit(*this, c); });
   if (zoom_ != 1.0)
     webkit_web_view_set_zoom_level(view_, zoom_);
-  popup_blocked_link_ = page_duties::popup_blocked(view_).connect([this] { popup_blocked_.emit(*this); });
-  full_screen_link_ = page_duties::fullscreen_changed(view_).connect([this](bool on) { full_screen_.emit(*this, on); });
-  // Staying on the page ends the load that would have left it.
-  stayed_link_ = script_dialogs::stayed(view_).connect([this] {
-    const char* uri = webkit_web_view_get_uri(view_);
-    stayed_from_ = uri ? uri : "";
-    loading_ = true;
-    finish_load();
-  });
-  over_http_link_ = https_attempt::loads_over_http(view_).connect([this] { over_http_.emit(*this); });
-  engine_failed_link_ = page_duties::web_process_cannot_start(view_).connect([this] {
-    show_unavailable(LocationURL().raw());
-  });
-  question_blocked_link_ = page_duties::question_blocked(view_).connect([this](page_duties::Question question) {
-    question_blocked_.emit(*this, question == page_duties::Question::download ? Question::download
-                                                                                : Question::external_program);
-  });
+  // What the page's record raises, passed on as this control's own signals.
+  PageState& page = page_state::of(view_);
+  page_links_ = {
+      page.load_changed.connect(sigc::mem_fun(*this, &WebKitBrowserControl::on_load_changed)),
+      page.media_failed.connect([this](const std::string& line) { notice_.emit(*this, line); }),
+      content_blocker::blocked_changed(view_).connect([this](int count) { blocked_.emit(*this, count); }),
+      page.menu_chosen.connect([this](Command c) { command_.emit(*this, c); }),
+      page.duties.popup_blocked.connect([this] { popup_blocked_.emit(*this); }),
+      page.duties.fullscreen_changed.connect([this](bool on) { full_screen_.emit(*this, on); }),
+      // Staying on the page ends the load that would have left it.
+      page.dialogs.stayed.connect([this] {
+        const char* uri = webkit_web_view_get_uri(view_);
+        stayed_from_ = uri ? uri : "";
+        loading_ = true;
+        finish_load();
+      }),
+      page.https.over_http.connect([this] { over_http_.emit(*this); }),
+      page.security_changed.connect([this] {
+        security_ = page_state::of(view_).security;
+        security_change_.emit(*this, security_);
+      }),
+      page.duties.cannot_start.connect([this] { show_unavailable(LocationURL().raw()); }),
+      page.duties.question_blocked.connect([this](Question question) { question_blocked_.emit(*this, question); }),
+  };
   if (unavailable_) {
     remove(*unavailable_);
     unavailable_.reset();
   }
   gtk_box_pack_start(GTK_BOX(gobj()), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view_));
+}
+
+void WebKitBrowserControl::drop_page_links()
+{
+  for (sigc::connection& link : page_links_)
+    link.disconnect();
+  page_links_.clear();
 }
 
 void WebKitBrowserControl::detach_view()
@@ -117,21 +123,13 @@ void WebKitBrowserControl::detach_view()
   WebKitWebView* old = view_;
   view_ = nullptr;
   show_link({});
-  popup_blocked_link_.disconnect();
-  full_screen_link_.disconnect();
-  question_blocked_link_.disconnect();
-  command_link_.disconnect();
-  engine_failed_link_.disconnect();
-  stayed_link_.disconnect();
-  media_failed_link_.disconnect();
-  over_http_link_.disconnect();
+  drop_page_links();
   g_signal_handlers_disconnect_by_data(old, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(old), this);
   find_text_.clear();
   page_uri_.clear();
   stayed_from_.clear();
   finding_ = find_waiting_ = false;
-  insecure_content_ = false;
   security_ = {};
   security_change_.emit(*this, security_);
   gtk_container_remove(GTK_CONTAINER(gobj()), GTK_WIDGET(old));
@@ -302,6 +300,15 @@ void WebKitBrowserControl::SetZoom(double level)
   zoom_ = level;
   if (view_)
     webkit_web_view_set_zoom_level(view_, level);
+}
+
+// The page in takes the zoom chosen for its site; until the first zoom
+// every page has its own size.
+void WebKitBrowserControl::follow_site_zoom()
+{
+  const site::Zoom& zoom = site::for_run().zoom;
+  if (zoom.any())
+    SetZoom(zoom.level_for(page_uri_));
 }
 
 double WebKitBrowserControl::Zoom() const
@@ -487,6 +494,7 @@ void WebKitBrowserControl::on_load_changed(WebKitLoadEvent event)
   case WEBKIT_LOAD_COMMITTED:
     if (const char* uri = webkit_web_view_get_uri(view_))
       page_uri_ = uri;
+    follow_site_zoom();
     title_seen_ = false;
     // The link the pointer was on went with the old page.
     show_link({});
@@ -593,33 +601,6 @@ WebKitWebView* WebKitBrowserControl::adopt_new_window(WebKitWebView* requester)
   }
   // WebKit keeps no reference to what "create" returns: this control owns it.
   return view_;
-}
-
-void WebKitBrowserControl::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
-{
-  static_cast<WebKitBrowserControl*>(self)->on_load_changed(event);
-}
-
-void WebKitBrowserControl::security_load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
-{
-  auto* control = static_cast<WebKitBrowserControl*>(self);
-  if (event != WEBKIT_LOAD_COMMITTED)
-    return;
-  control->insecure_content_ = false;
-  control->report_security();
-}
-
-void WebKitBrowserControl::insecure_content_cb(WebKitWebView*, WebKitInsecureContentEvent, gpointer self)
-{
-  auto* control = static_cast<WebKitBrowserControl*>(self);
-  control->insecure_content_ = true;
-  control->report_security();
-}
-
-void WebKitBrowserControl::report_security()
-{
-  security_ = certificates::security_of(view_, insecure_content_, error_pages::showing(view_));
-  security_change_.emit(*this, security_);
 }
 
 void WebKitBrowserControl::progress_cb(WebKitWebView*, GParamSpec*, gpointer self)

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // BrowserControl over a WebKitWebView, made when the control first loads
 // something. The view can be swapped for a new one
@@ -53,6 +54,7 @@ private:
   // Readies `view`, if any, for a command of the user's; false without one.
   bool take_over(WebKitWebView* view);
   void detach_view();
+  void drop_page_links();
   // In place of the view: no web process can start, so nothing can draw
   // `address`. The load the user started ends here.
   void show_unavailable(const std::string& address);
@@ -72,8 +74,7 @@ private:
   bool show_source_again();
 
   void on_load_changed(WebKitLoadEvent event);
-  // Reads the page's connection security anew and tells the window.
-  void report_security();
+  void follow_site_zoom();
   void on_progress();
   void on_title();
   void on_mouse_target(WebKitHitTestResult* hit);
@@ -82,9 +83,6 @@ private:
   void finish_load();
   void cancel_title_wait();
 
-  static void load_changed_cb(WebKitWebView*, WebKitLoadEvent, gpointer);
-  static void security_load_changed_cb(WebKitWebView*, WebKitLoadEvent, gpointer);
-  static void insecure_content_cb(WebKitWebView*, WebKitInsecureContentEvent, gpointer);
   static void progress_cb(WebKitWebView*, GParamSpec*, gpointer);
   static void title_cb(WebKitWebView*, GParamSpec*, gpointer);
   static void mouse_target_cb(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
@@ -96,7 +94,8 @@ private:
   static gboolean scroll_cb(WebKitWebView*, GdkEventScroll*, gpointer);
 
   WebKitWebView* view_ = nullptr;  // our own reference
-  sigc::connection popup_blocked_link_, full_screen_link_, question_blocked_link_, command_link_;
+  // To the signals of the view's page record, while the view is ours.
+  std::vector<sigc::connection> page_links_;
   // The find that ran last: its text, and where it stands among the matches.
   std::string find_text_;
   bool find_case_sensitive_ = false;
@@ -109,16 +108,13 @@ private:
   std::string source_html_, source_uri_;  // the source page last shown here
   GCancellable* source_wait_ = nullptr;  // our own reference, while a page's source is read
   bool loading_ = false;
-  bool insecure_content_ = false;  // the page in the view showed content fetched over http
   bool title_seen_ = false;
   bool finish_pending_ = false;
   guint title_wait_source_ = 0;
   std::string link_;  // the link under the pointer, as last reported
   std::unique_ptr<UnavailablePage> unavailable_;  // while shown
-  sigc::connection engine_failed_link_, stayed_link_, over_http_link_;
   // The page last in the view, and the address the engine still names after
   // the user chose to stay on it rather than go there.
   std::string page_uri_, stayed_from_;
-  sigc::connection media_failed_link_;
   Throttle title_report_{title_report_ms, [this] { title_change_.emit(*this); }};
 };

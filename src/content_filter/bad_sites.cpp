@@ -52,15 +52,6 @@ std::string host_of_rule(const NetworkRule& rule)
   return host;
 }
 
-// Whether the rule is about a page itself, as the lists mean it, and says
-// nothing the check cannot tell here (the page's own domain, the party).
-bool about_pages(const NetworkRule& rule)
-{
-  if (rule.party != Party::any || !rule.if_domains.empty() || !rule.unless_domains.empty() || rule.badfilter)
-    return false;
-  return (rule.types & document) || (rule.types == default_types && (rule.pure_host() || rule.exception));
-}
-
 }  // namespace
 
 bool matches(const NetworkRule& rule, const std::string& host, const std::string& address)
@@ -102,7 +93,7 @@ void BadSites::add_list(const std::string& name, const std::string& text)
       end = text.size();
     const Line line = read_line(text.substr(at, end - at));
     at = end + 1;
-    if (line.kind != Line::Kind::network || !about_pages(line.network))
+    if (line.kind != Line::Kind::network || !line.network.about_pages())
       continue;
     const NetworkRule& rule = line.network;
     if (rule.exception)

@@ -211,9 +211,9 @@ std::vector<std::string> url_filters_of(const NetworkRule& rule)
   return {start + body + separator_class, start + body + "$"};
 }
 
-void Converter::add_list(const std::string& text, bool third_party_only)
+void Converter::add_list(const std::string& text, Use use)
 {
-  lists_.push_back({text, third_party_only});
+  lists_.push_back({text, use});
   converted_ = false;
 }
 
@@ -225,6 +225,8 @@ void Converter::convert()
   hiding_.clear();
   page_exceptions_.clear();
   hiding_exceptions_.clear();
+  pages_.clear();
+  page_lifts_.clear();
   report_ = {};
   auto leave_out = [this](LeftOut why) { ++report_.left_out[static_cast<size_t>(why)]; };
 
@@ -267,8 +269,21 @@ void Converter::convert()
       NetworkRule& rule = read.network;
       if (rule.badfilter || taken_back.count(line))
         return;
-      if (list.third_party_only && !rule.exception)
+      bool made = false;
+      if (list.use == Use::dangerous && rule.about_pages()) {
+        Trigger page;
+        page.resource_types = {"top-document"};
+        for (const std::string& filter : url_filters_of(rule)) {
+          page.url_filter = filter;
+          (rule.exception ? page_lifts_ : pages_).push_back(rule_json(page, rule.exception ? ignore_action : block_action));
+        }
+        made = true;
+      }
+      if (list.use == Use::dangerous && !rule.exception)
         rule.party = Party::third;
+      // Their exceptions for a page lift its warning, not all blocking there.
+      if (list.use == Use::dangerous)
+        rule.types &= ~document;
       if (!rule.if_domains.empty() && !rule.unless_domains.empty()) {
         leave_out(LeftOut::other);
         return;
@@ -280,7 +295,6 @@ void Converter::convert()
       trigger.if_domains = rule.if_domains;
       trigger.unless_domains = rule.unless_domains;
       trigger.resource_types = resource_types_of(rule.types);
-      bool made = false;
       if (rule.lifts_hiding) {
         if (!rule.if_domains.empty() || !rule.unless_domains.empty() || rule.party != Party::any) {
           leave_out(LeftOut::other);
@@ -345,7 +359,7 @@ void Converter::convert()
     }
   }
   report_.rules = blocks_.size() + exceptions_.size() + important_.size() + hiding_.size() + page_exceptions_.size() +
-                  hiding_exceptions_.size();
+                  hiding_exceptions_.size() + pages_.size() + page_lifts_.size();
   converted_ = true;
 }
 
@@ -386,12 +400,29 @@ std::vector<std::string> Converter::filters(size_t max_rules)
   return out;
 }
 
+std::string Converter::page_filter()
+{
+  if (!converted_)
+    convert();
+  if (pages_.empty())
+    return "";
+  std::string json = "[";
+  for (const auto* part : {&pages_, &page_lifts_})
+    for (const std::string& rule : *part) {
+      if (json.size() > 1)
+        json += ",\n";
+      json += rule;
+    }
+  return json + "]";
+}
+
 std::vector<std::string> Converter::rules()
 {
   if (!converted_)
     convert();
   std::vector<std::string> all;
-  for (const auto* part : {&blocks_, &exceptions_, &page_exceptions_, &important_, &hiding_, &hiding_exceptions_})
+  for (const auto* part : {&blocks_, &exceptions_, &page_exceptions_, &important_, &hiding_, &hiding_exceptions_,
+                           &pages_, &page_lifts_})
     all.insert(all.end(), part->begin(), part->end());
   return all;
 }

@@ -24,11 +24,11 @@ struct Report {
 
 class Converter {
 public:
-  // `third_party_only`: the list's rules stop requests to the sites it names
-  // from other sites' pages only. For the lists of dangerous sites, whose
-  // pages are stopped by a warning of the browser's own instead: a site the
-  // user chose to open all the same then works as it is.
-  void add_list(const std::string& text, bool third_party_only = false);
+  enum class Use { ads, dangerous };
+  // A list of dangerous sites stops requests to the sites it names from
+  // other sites' pages only, and their pages (see page_filter()): a site
+  // the user chose to open all the same then works as it is.
+  void add_list(const std::string& text, Use use = Use::ads);
 
   // The rules as filters of at most `max_rules` rules each, in the order the
   // engine needs: an exception lifts only the blocks before it in its own
@@ -37,7 +37,13 @@ public:
   // filters of its own.
   std::vector<std::string> filters(size_t max_rules);
 
-  // Every rule, in the order above, unsplit.
+  // The dangerous sites' pages, stopped before they are asked for: a
+  // filter of its own for the page itself (the top document), so that a
+  // site the user chose to open all the same can be let through alone, and
+  // so that the browser can tell its warning is due.
+  std::string page_filter();
+
+  // Every rule, in the order above, unsplit, the pages' last.
   std::vector<std::string> rules();
 
   // Valid after filters() or rules().
@@ -46,7 +52,7 @@ public:
 private:
   struct List {
     std::string text;
-    bool third_party_only;
+    Use use;
   };
   void convert();
 
@@ -55,6 +61,8 @@ private:
   std::vector<std::string> blocks_, exceptions_, important_, hiding_;
   // Whole pages let alone: by everything, or by the hiding of elements only.
   std::vector<std::string> page_exceptions_, hiding_exceptions_;
+  // The dangerous sites' pages: blocks, then their exceptions.
+  std::vector<std::string> pages_, page_lifts_;
   Report report_;
 };
 

@@ -362,6 +362,13 @@ bool NetworkRule::pure_host() const
   return !host.empty() && check_domain(lower(host)) == Domain::ok && host.find('.') != std::string::npos;
 }
 
+bool NetworkRule::about_pages() const
+{
+  if (party != Party::any || !if_domains.empty() || !unless_domains.empty() || badfilter)
+    return false;
+  return (types & document) || (types == default_types && (pure_host() || exception));
+}
+
 Line read_line(const std::string& raw)
 {
   const std::string text = trimmed(raw);

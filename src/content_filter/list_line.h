@@ -68,6 +68,11 @@ struct NetworkRule {
   // For the host names of a hosts-style list: a bare "example.com" line
   // stands for ||example.com^.
   bool pure_host() const;
+  // Whether the rule is about a page itself, as the lists of dangerous
+  // sites mean it: one for the page's own type, or a bare host name (the
+  // whole site), and nothing that cannot be told before the page is asked
+  // for (the page's own domain, the party).
+  bool about_pages() const;
 };
 
 // A rule about a page's elements: hide what the selector picks, on the

@@ -29,7 +29,6 @@ struct TabState {
   Glib::ustring typed;   // the box's text while editing
   bool status_held = false;  // a notice that stays until the user starts a load
   Glib::ustring link;  // the link under the pointer, shown over the status
-  double zoom = 1.0;         // the page's zoom, as its site's is set for the run
   FindBar* find_bar = nullptr;  // made on the first find in the tab; it holds the text
   ConnectionSecurity security;  // of the page shown, as the control last reported it
 };

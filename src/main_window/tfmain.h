@@ -83,6 +83,8 @@ public:
   void WebBrowser_SecurityChange(BrowserControl& Sender, const ConnectionSecurity& Security);
   // The user clicked the lock in the address box.
   void ComboBoxAdresLockClick();
+  // How many requests to ads and trackers the tab's page was kept from.
+  void WebBrowser_Blocked(BrowserControl& Sender, int Count);
 
   // The browser's keys, wherever the focus is in the window.
   bool FMainKeyDown(GdkEventKey* event);
@@ -165,8 +167,9 @@ private:
   // Shows `notice` in `sender`'s tab until the user loads there again.
   void hold_notice(BrowserControl& sender, const Glib::ustring& notice);
   void navigate_address();
-  // Loads `text` where the box may already show less of it.
-  void navigate_address(const Glib::ustring& text);
+  // Loads `text`, which the box and the tab's record show as `shown`: the
+  // text without the password an address may carry.
+  void navigate_address(const Glib::ustring& text, const Glib::ustring& shown);
   // Remembers the box's text if it is new, then loads it: what Enter does.
   void send_address();
   // Shows tab `index`'s record in the box, the status bar and the bar.
@@ -177,7 +180,6 @@ private:
   void set_status_text(const Glib::ustring& text);
   void set_progress_position(int position);
   // Gives tab `index` the zoom its site has for the run.
-  void follow_site_zoom(int index);
   // Opens a new tab showing the source of what `of` shows.
   void open_source_tab(BrowserControl& of);
   // "view-source:ADDRESS" typed in the box: true when it was that.

@@ -56,7 +56,7 @@ void TFMain::send_address()
     ComboBoxAdres->prepend_and_select(shown);
   else if (shown != typed)
     ComboBoxAdres->show_address(shown);
-  navigate_address(typed);
+  navigate_address(typed, shown);
 }
 
 // A quick link's target is its hint; it does not go into the history.

@@ -16,6 +16,7 @@ constexpr Glib::ustring::size_type caption_length = 30;
 constexpr const char* popup_blocked_text = " Всплывающее окно заблокировано";
 constexpr const char* download_blocked_text = " Загрузка файла заблокирована";
 constexpr const char* external_blocked_text = " Открытие внешней программы заблокировано";
+constexpr const char* blocked_text = "Заблокировано запросов к рекламе и счётчикам: ";
 constexpr const char* page_full_screen_hint = " показывает страницу во весь экран — Esc для выхода";
 constexpr const char* over_http_text = " Сайт не поддерживает защищённое соединение";
 constexpr unsigned full_screen_hint_ms = 3000;
@@ -59,7 +60,6 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
   if (!state.status_held)
     state.status = finished ? loaded_text : loading_text;
   state.progress = finished ? 0 : Progress;
-  follow_site_zoom(tab);
   if (finished) {
     set_tab_caption(tab, caption_of(Sender));
     state.address = BrowserControl::as_shown(Sender.LocationURL());
@@ -130,9 +130,24 @@ void TFMain::WebBrowser_SecurityChange(BrowserControl& Sender, const ConnectionS
   ComboBoxAdres->show_security(Security);
   // A page that changes under the popover closes it: what it shows, and
   // what its buttons would act on, was about the page before.
-  if (security_popover_ && security_popover_->get_visible() && 
+  if (security_popover_ && security_popover_->get_visible() &&
       (security_popover_->shown().address != Security.address || security_popover_->shown().lock != Security.lock))
     security_popover_->popdown();
+}
+
+// In the tab's tooltip, for the tab's own page, whichever tab is shown.
+void TFMain::WebBrowser_Blocked(BrowserControl& Sender, int Count)
+{
+  const int tab = tab_of(Sender);
+  if (tab < 0)
+    return;
+  Gtk::Widget* label = PageControl1->get_tab_label(*TabSheets[tab]);
+  if (!label)
+    return;
+  if (Count > 0)
+    label->set_tooltip_text(blocked_text + Glib::ustring::format(Count));
+  else
+    label->set_has_tooltip(false);
 }
 
 void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)

@@ -84,6 +84,7 @@ void TFMain::make_tab()
   browser->signal_notice().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Notice));
   browser->signal_over_http().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_OverHttp));
   browser->signal_security_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_SecurityChange));
+  browser->signal_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Blocked));
   page->show_all();
 
   PageControl1->set_current_page(TabsCreated);
@@ -93,18 +94,19 @@ void TFMain::make_tab()
 
 void TFMain::navigate_address()
 {
-  navigate_address(ComboBoxAdres->get_entry_text());
+  const Glib::ustring text = ComboBoxAdres->get_entry_text();
+  navigate_address(text, BrowserControl::without_credentials(text));
 }
 
-void TFMain::navigate_address(const Glib::ustring& text)
+void TFMain::navigate_address(const Glib::ustring& text, const Glib::ustring& shown)
 {
   const int i = PageControl1->get_current_page();
   if (i < 0 || i >= TabsCreated)
     return;
-  if (open_typed_source(ComboBoxAdres->get_entry_text()))
+  if (open_typed_source(shown))
     return;
   TabState& state = TabStates[i];
-  state.address = BrowserControl::without_credentials(text);
+  state.address = shown;
   state.editing = false;
   state.typed.clear();
   state.status_held = false;

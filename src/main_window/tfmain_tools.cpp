@@ -78,27 +78,12 @@ void TFMain::zoom_page(int steps)
   if (i < 0)
     return;
   const std::string address = WebBrowsers[i]->LocationURL();
-  const double level = next_step(TabStates[i].zoom, steps);
+  const double level = next_step(WebBrowsers[i]->Zoom(), steps);
   site::for_run().zoom.choose(address, level);
   for (int t = 0; t < TabsCreated; ++t)
-    if (t == i || site::Zoom::same_site(WebBrowsers[t]->LocationURL(), address)) {
-      TabStates[t].zoom = level;
+    if (t == i || site::Zoom::same_site(WebBrowsers[t]->LocationURL(), address))
       WebBrowsers[t]->SetZoom(level);
-    }
   show_passing_hint(*this, "Масштаб " + std::to_string(std::lround(level * 100)) + " %", zoom_hint_ms);
-}
-
-void TFMain::follow_site_zoom(int index)
-{
-  const site::Zoom& zoom = site::for_run().zoom;
-  // Until the first zoom every page has its own size.
-  if (!zoom.any())
-    return;
-  const double level = zoom.level_for(WebBrowsers[index]->LocationURL());
-  if (level != TabStates[index].zoom) {
-    TabStates[index].zoom = level;
-    WebBrowsers[index]->SetZoom(level);
-  }
 }
 
 void TFMain::print_page()

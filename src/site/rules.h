@@ -2,6 +2,7 @@
 
 #include "site/client_certificates.h"
 #include "site/dialog_counts.h"
+#include "site/exceptions.h"
 #include "site/permissions.h"
 #include "site/zoom.h"
 
@@ -16,10 +17,15 @@ struct Rules {
   DialogCounts dialogs;
   ClientCertificates client_certificates;
   // Exceptions to the program's protections go here, each an Exceptions of
-  // its own notion: content blocking by registrable domain (the user trusts
-  // the owner, subdomains included), a certificate by host (the engine
-  // accepts a certificate for a host), https-first by host (the server that
-  // cannot speak https is one host).
+  // its own notion: a certificate by host (the engine accepts a certificate
+  // for a host), https-first by host (the server that cannot speak https is
+  // one host).
+  // Ads and trackers let through: by registrable domain, since the user
+  // trusts the owner, subdomains included.
+  Exceptions content_blocking{Notion::registrable_domain};
+  // Dangerous sites the user chose to open all the same: by host, the
+  // thing the lists name.
+  Exceptions dangerous_sites{Notion::host};
 };
 
 // The run's one set of rules.

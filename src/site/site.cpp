@@ -24,15 +24,13 @@ Uri parse(const std::string& uri)
   return Uri(g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr));
 }
 
-// The list as new as the system has it: the copy built into the library, or
-// the publicsuffix package's when that is newer. Loaded on first use only.
+// The one list of the program: the copy built into the library, ready at
+// once, where reading the system's copy would cost the first Enter up to a
+// dozen milliseconds. Debian builds it from the publicsuffix package; a
+// suffix newer than that is still reached with a path or a port.
 const psl_ctx_t* suffix_list()
 {
-  struct PslFree {
-    void operator()(psl_ctx_t* list) const { psl_free(list); }
-  };
-  static const std::unique_ptr<psl_ctx_t, PslFree> list(psl_latest(nullptr));
-  return list ? list.get() : psl_builtin();
+  return psl_builtin();
 }
 
 }  // namespace
@@ -66,6 +64,11 @@ std::string registrable_domain_of(const std::string& uri)
   const String lower(g_utf8_strdown(host.c_str(), -1));
   const char* domain = psl_registrable_domain(suffix_list(), lower.get());
   return domain ? domain : lower.get();
+}
+
+bool is_public_suffix(const std::string& name)
+{
+  return psl_is_public_suffix2(suffix_list(), name.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE);
 }
 
 std::string key_of(Notion notion, const std::string& uri)

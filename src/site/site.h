@@ -22,6 +22,11 @@ std::string origin_of(const std::string& uri);
 // address has no host.
 std::string registrable_domain_of(const std::string& uri);
 
+// Whether `name` (lower case, in ASCII) is a suffix of the public suffix
+// list in its own right, as "ru" or "co.uk" are; rules with a wildcard do
+// not count.
+bool is_public_suffix(const std::string& name);
+
 // The senses above, for rules that choose one.
 enum class Notion { host, origin, registrable_domain };
 std::string key_of(Notion notion, const std::string& uri);

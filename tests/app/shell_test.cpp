@@ -159,6 +159,41 @@ TEST(Shell, AFailingStartUpIsShownAndTheProgramStillReturnsZero)
   EXPECT_TRUE(answerer.answered()[0].error_icon);
 }
 
+// The engine's own words in its pages, as a page's button without a label of
+// its own says «Отправить»: the page process too speaks the engine's Russian,
+// also where the desktop's locale is not there to be had.
+TEST(Shell, ThePagesGetTheEnginesRussianWordsWhateverTheLocale)
+{
+  if (child_run::ran_as_ordinary_user())
+    return;
+  LoopbackServer server;
+  const std::string style = " style='font: 16px monospace; padding: 0; border: 0'";
+  server.add_page("/form.html", html_page("Форма", "<input id=plain type=submit" + style + "><input id=russian type=button"
+                                                   " value='Отправить'" + style + ">"));
+  std::string plain, russian;
+  int waited = 0;
+  // A Russian desktop's setting on a system that has no such locale built.
+  const std::string lang = g_getenv("LANG") ? g_getenv("LANG") : "";
+  g_setenv("LANG", "ru_RU.UTF-8-unbuilt", TRUE);
+  const int status = run_program(
+      [&](TFMain& window) {
+        Glib::signal_timeout().connect([&] {
+          if (UMainBrowser::WebBrowsers[0]->LocationName() != "Форма" && ++waited < 500)
+            return true;
+          WebKitWebView* view = browser_testing::view_of(*UMainBrowser::WebBrowsers[0]);
+          plain = browser_testing::run_script(view, "String(document.getElementById('plain').offsetWidth)");
+          russian = browser_testing::run_script(view, "String(document.getElementById('russian').offsetWidth)");
+          window.MExidClick();
+          return false;
+        }, 20);
+      },
+      server.url("/form.html"));
+  g_setenv("LANG", lang.c_str(), TRUE);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(plain.empty()) << "the page did not load";
+  EXPECT_EQ(plain, russian) << "the button without a label says something else than «Отправить»";
+}
+
 // A field of the process's status ("CapEff", say), as the kernel reports it.
 std::string status_field(pid_t pid, const std::string& field)
 {

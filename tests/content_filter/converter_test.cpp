@@ -151,16 +151,32 @@ TEST(FilterList, ABadfilterTakesItsRuleBackInAnyList)
             std::vector<std::string>{block("\"" + domain + R"(b\\.example[/:]","resource-type":["script"])")});
 }
 
-TEST(FilterList, ADangerousSitesListBlocksOnlyOtherSitesRequests)
+TEST(FilterList, ADangerousSitesListStopsItsPagesApartAndOtherSitesRequestsToThem)
 {
   Converter converter;
-  converter.add_list("||malware.example^\n||phish.example^$all", true);
+  converter.add_list("||malware.example^\n||phish.example^$all\n||scam.example^$doc\n@@||ok.scam.example^$doc\n"
+                     "||cdn.example^$script",
+                     Converter::Use::dangerous);
+  const std::string page = R"(,"resource-type":["top-document"])";
   EXPECT_EQ(converter.rules(),
             (std::vector<std::string>{
                 block("\"" + domain + R"(malware\\.example[/:]","resource-type":)" + every_type +
                       R"(,"load-type":["third-party"])"),
                 block("\"" + domain +
-                      R"(phish\\.example[/:]","resource-type":["script","image","style-sheet","child-document","fetch","font","media","websocket","ping","other","popup"],"load-type":["third-party"])")}));
+                      R"(phish\\.example[/:]","resource-type":["script","image","style-sheet","child-document","fetch","font","media","websocket","ping","other","popup"],"load-type":["third-party"])"),
+                block("\"" + domain + R"(cdn\\.example[/:]","resource-type":["script"],"load-type":["third-party"])"),
+                block("\"" + domain + R"(malware\\.example[/:]")" + page),
+                block("\"" + domain + R"(phish\\.example[/:]")" + page),
+                block("\"" + domain + R"(scam\\.example[/:]")" + page),
+                lift("\"" + domain + R"(ok\\.scam\\.example[/:]")" + page)}));
+  const std::string pages = converter.page_filter();
+  size_t page_rules = 0;
+  for (size_t at = pages.find("top-document"); at != std::string::npos; at = pages.find("top-document", at + 1))
+    ++page_rules;
+  EXPECT_EQ(page_rules, 4u) << pages;
+  EXPECT_LT(pages.find("\"block\""), pages.find("ignore-previous-rules")) << "the exception after the blocks it lifts";
+  for (const std::string& filter : converter.filters(1000))
+    EXPECT_EQ(filter.find("top-document"), std::string::npos) << "a page stopped by the other filters: " << filter;
 }
 
 // Counts the rules of a filter's JSON, one a line, and finds where each

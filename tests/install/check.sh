@@ -94,7 +94,12 @@ package)
   for need in gstreamer1.0-libav gstreamer1.0-plugins-bad fonts-noto-color-emoji "fonts-wqy-microhei | fonts-noto-cjk"; do
     grep -Fq "$need" <<<"$recommends" || fail "Recommends lacks $need: $recommends"
   done
-  for name in $(tr ',|' '  ' <<<"$recommends"); do
+  # The filter lists come only when asked for: their packages recommend a
+  # browser, which apt would bring along through a Depends or a Recommends.
+  suggests=$(dpkg-deb -f "$deb" Suggests)
+  grep -Fq "webext-ublock-origin-firefox" <<<"$suggests" || fail "Suggests lacks the filter lists: $suggests"
+  ! grep -q "webext-ublock-origin" <<<"$depends, $recommends" || fail "the filter lists would bring a browser along"
+  for name in $(tr ',|' '  ' <<<"$recommends $suggests"); do
     [ -n "$(apt-cache policy "$name" | sed -n 's/^ *Candidate: //p' | grep -v '(none)')" ] \
       || fail "the archive has no $name"
   done

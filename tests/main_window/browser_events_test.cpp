@@ -102,6 +102,22 @@ TEST_F(ProgressHandlerTest, ABackgroundTabGetsOnlyItsOwnTitle)
   EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), "talvira:start") << "the first tab's own address";
 }
 
+TEST_F(ProgressHandlerTest, TheRequestsKeptFromATabsPageShowInThatTabsTooltip)
+{
+  window->MNewListClick();
+  auto tooltip = [&](int tab) {
+    Gtk::Widget* label = window->PageControl1->get_tab_label(*TabSheets[tab]);
+    return label->get_has_tooltip() ? label->get_tooltip_text() : Glib::ustring();
+  };
+  fake(1).raise_blocked(1);
+  fake(1).raise_blocked(17);
+  EXPECT_EQ(tooltip(1), "Заблокировано запросов к рекламе и счётчикам: 17");
+  EXPECT_EQ(tooltip(0), "") << "the other tab's page";
+  // A new page starts with none.
+  fake(1).raise_blocked(0);
+  EXPECT_EQ(tooltip(1), "");
+}
+
 // What the box, the status and the bar show after each step: always what
 // the active tab last reported.
 TEST_F(ProgressHandlerTest, TheBoxStatusAndBarDescribeTheActiveTab)

@@ -39,6 +39,7 @@ public:
     security_ = security;
     security_change_.emit(*this, security_);
   }
+  void raise_blocked(int count) { blocked_.emit(*this, count); }
 
   std::vector<std::string> calls;
   std::vector<Glib::ustring> navigated;

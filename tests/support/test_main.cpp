@@ -1,6 +1,7 @@
 // One main for every test program: the toolkit on the test's X server, the
 // program's resources and name, then the tests.
 #include "app/error_box.h"
+#include "browser_control/content_blocker.h"
 
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
@@ -22,5 +23,8 @@ int main(int argc, char** argv)
   talvira_register_resource();
   Glib::set_application_name("Тальвира");
   error_box::install();
+  // No test depends on the lists the machine happens to have; those that
+  // block give their own.
+  content_blocker::use_lists({});
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sigc++/signal.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+struct PageState;
+
+// Ads, trackers and dangerous sites kept off the pages, with the filter
+// lists the system's uBlock Origin package carries: the engine's own
+// content filters, compiled in the background and kept in its cache
+// folder, and a warning page of ours in place of a dangerous site. Without
+// the lists nothing changes and nothing is said.
+namespace content_blocker {
+
+struct List {
+  enum class Use { ads, dangerous } use;
+  std::string path;
+  // How the warning page names a list of dangerous sites.
+  std::string name;
+};
+
+// The lists of the system's uBlock Origin package, for Firefox or Chromium,
+// whichever is installed.
+std::vector<List> system_lists();
+
+// For tests: these lists in place of the system's, compiled as soon as they
+// are read rather than when the browser is idle. Before the engine starts.
+void use_lists(std::vector<List> lists);
+
+// Once, for the shared context.
+void attach_to_context(WebKitWebContext* context);
+// For every view: the filters go on its pages once they are ready.
+void attach_to_view(WebKitWebView* view);
+void load_changed(PageState& state, WebKitLoadEvent event);
+
+// Whether the filters are in place, and the lists of dangerous sites read.
+bool filters_ready();
+bool dangerous_sites_ready();
+
+// For a page that failed to load with `error`: true when it was a
+// dangerous site's the filters stopped before asking for it. The warning
+// takes its place, or, for a site the user chose to open anyway, the page
+// is asked for after all.
+bool take_stopped_page(WebKitWebView* view, const std::string& uri, const GError* error);
+
+// How many requests the filters kept the view's page from making; raised
+// with each new one, and with 0 for a new page.
+sigc::signal<void, int>& blocked_changed(WebKitWebView* view);
+
+// The page's menu item «Не блокировать на этом сайте», while the filters are
+// in place and the page is a site's. The filters follow each page's site.
+void add_menu_item(WebKitWebView* view, WebKitContextMenu* menu);
+
+}  // namespace content_blocker
