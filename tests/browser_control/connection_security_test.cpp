@@ -161,8 +161,9 @@ TEST_P(LockStates, FollowWhatTheEngineKnowsOfThePage)
     EXPECT_GT(s.certificate.not_after, s.certificate.not_before);
     EXPECT_GT(s.certificate.not_after, g_get_real_time() / G_USEC_PER_SEC);
   }
-  if (c.lock == Lock::secure)
+  if (c.lock == Lock::secure) {
     EXPECT_EQ(s.certificate.issuer, "Тальвира: проверочный центр, Тальвира");
+  }
   EXPECT_EQ(s.certificate_problem.empty(), c.lock != Lock::accepted_certificate) << s.certificate_problem;
 }
 
