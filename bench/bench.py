@@ -260,7 +260,10 @@ def start_display():
     if os.environ.get("DISPLAY"):
         return None, os.environ["DISPLAY"]
     read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
+    # Well above the numbers others' test runs take and clear away (:0, :99...):
+    # a sandboxed web process reaches the display only through its socket file.
+    number = next(n for n in range(440, 540) if not os.path.exists(f"/tmp/.X{n}-lock"))
+    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
                              "-nolisten", "tcp"], pass_fds=(write,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
@@ -559,6 +562,9 @@ class Bench:
         return f"http://127.0.0.1:{self.port}{path}?run={token}&tab={tab}"
 
     def launch(self, row, urls, token):
+        socket = "/tmp/.X11-unix/X" + self.display.lstrip(":").split(".")[0]
+        if self.display.startswith(":") and not os.path.exists(socket):
+            raise SystemExit(f"{socket} is gone (another program cleared it away): sandboxed rows cannot draw")
         env, home = fresh_environment(os.environ, self.display, self.bus_address, self.user, self.cookie)
         env.update(row.env)
         self.log.write(f"==== {token}: {' '.join(row.argv + urls)}\n")
@@ -1054,7 +1060,9 @@ def main():
                         tab_results[phase][row.key].append(result)
                         show(n, phase, "tabs", row, result)
                     for suite in suites:
-                        for row in page_rows:
+                        # Each round starts one row further on: no row always runs first, after the pause.
+                        shift = n % len(page_rows)
+                        for row in page_rows[shift:] + page_rows[:shift]:
                             result = bench.run_page(row, suite, n, phase)
                             page_results[phase][suite][row.key].append(result)
                             show(n, phase, suite, row, result)
