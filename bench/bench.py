@@ -668,7 +668,7 @@ class Bench:
         token = f"page-{phase}-{suite}-{row.key}-{round_number}"
         _, folder, entry = PAGE_SUITES[suite]
         query = {"speedometer": f"startAutomatically=true&iterationCount={self.args.speedometer_iterations}",
-                 "motionmark": f"seconds={self.args.motionmark_seconds}"}[suite]
+                 "motionmark": f"seconds={self.args.motionmark_seconds}&fps={self.args.motionmark_fps}"}[suite]
         url = f"http://127.0.0.1:{self.port}/pages/{folder}/{entry}?{query}&run={token}"
         browser, home = self.launch(row, [url], token)
         try:
@@ -682,7 +682,7 @@ class Bench:
             if "error" in report:
                 return {"error": str(report["error"]), "run_s": took}
             result = {"score": float(report["score"]), "run_s": took, "suites": report.get("suites", {})}
-            for key in ("low", "high", "fps", "configuration"):
+            for key in ("low", "high", "fps", "measured_fps", "configuration"):
                 if report.get(key) is not None:
                     result[key] = report[key]
             return result
@@ -929,7 +929,9 @@ def build_page_report(page_rows, page_results, busy_loops=0):
         extra = ""
         if suite == "motionmark":
             seen = {(r.get("fps"), r.get("configuration")) for rs in results.values() for r in rs if "score" in r}
-            extra = " (" + ", ".join(f"{c or '?'} stage at {f or '?'} fps" for f, c in sorted(seen, key=str)) + ")"
+            measured = summary([r.get("measured_fps") for rs in results.values() for r in rs])
+            extra = " (" + ", ".join(f"{c or '?'} stage, target {f or '?'} fps" for f, c in sorted(seen, key=str)) + \
+                (f"; the browsers measured {fmt(measured)} fps" if measured else "") + ")"
         out(f"   {label}{extra}")
         line = "     %-54s %-24s %-24s %s"
         out(line % ("", "score", "paired ×", "run, s"))
@@ -984,6 +986,9 @@ def main():
                         help="Speedometer iterations in each run (default 1: the rounds repeat it)")
     parser.add_argument("--motionmark-seconds", type=int, default=30, metavar="S",
                         help="seconds each MotionMark test runs (default 30, the suite's own)")
+    parser.add_argument("--motionmark-fps", type=int, default=60, metavar="F",
+                        help="MotionMark's target frame rate for every row (default 60, the display's; "
+                             "0: what each browser measures)")
     args = parser.parse_args()
     suites = [] if args.pages == "none" else [p for p in args.pages.split(",") if p]
     unknown = [p for p in suites if p not in PAGE_SUITES]

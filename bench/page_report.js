@@ -45,12 +45,20 @@
             // MotionMark: start once the frame rate is known, as the start button would.
             const controller = window.benchmarkController;
             const seconds = Number(query.get("seconds"));
+            // The score is relative to the target frame rate: every browser gets the same
+            // one, not what a busy machine let it measure.
+            const fps = Number(query.get("fps"));
+            let detected;
             const determined = controller.frameRateDeterminationComplete.bind(controller);
             controller.frameRateDeterminationComplete = (frameRate) => {
                 determined(frameRate);
-                send({ stage: "started at " + frameRate + " fps" });
+                detected = frameRate;
+                send({ stage: "started, measured " + frameRate + " fps" });
+                const parameters = controller.benchmarkDefaultParameters;
                 if (seconds > 0)
-                    controller.benchmarkDefaultParameters["test-interval"] = seconds;
+                    parameters["test-interval"] = seconds;
+                if (fps > 0)
+                    parameters["frame-rate"] = parameters["system-frame-rate"] = fps;
                 controller.startBenchmark();
             };
             const ensure = controller.ensureRunnerClient.bind(controller);
@@ -84,7 +92,7 @@
                     }
                 }
                 send({ score: calculator.score, low: calculator.scoreLowerBound, high: calculator.scoreUpperBound,
-                    fps: calculator.targetFrameRate, configuration: (calculator.options || {}).configuration, suites });
+                    fps: calculator.targetFrameRate, measured_fps: detected, configuration: (calculator.options || {}).configuration, suites });
             };
         } else {
             send({ error: "neither suite's runner found" });
