@@ -637,7 +637,7 @@ void use_lists(std::vector<List> lists)
   b.compile_at_once = true;
 }
 
-void attach_to_context(WebKitWebContext* context)
+void attach_to_context(WebKitWebContext*)
 {
   Blocker& b = blocker();
   b.folder = engine::cache_folder() + "/content-filters";
