@@ -5,7 +5,8 @@
 # when there is no display. Prints one table; the figures go to
 # $BUILD_DIR/bench/results.json as well. Options: --rounds N (default 7),
 # --only talvira,floor,... , --no-tabs, --no-history, --load N (every round
-# once more with N busy loops spinning beside each row).
+# once more with N busy loops spinning beside each row), --pages-only (only
+# Speedometer 3.1 and MotionMark, which take minutes a row), --pages LIST.
 # GNOME Web and surf join when installed: apt-get install epiphany-browser surf
 set -euo pipefail
 cd "$(dirname "$0")"

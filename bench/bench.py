@@ -10,6 +10,7 @@ run. bench.sh at the top of the repository builds and starts this.
 import argparse
 import http.server
 import json
+import mimetypes
 import os
 import platform
 import pwd
@@ -23,12 +24,23 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import news_page  # noqa: E402
 import test_page  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The public page benchmarks, unchanged copies beside the repository; each
+# run serves a copy of its own with page_report.js added. Key: label, folder,
+# entry page.
+PAGE_SUITES = {
+    "speedometer": ("Speedometer 3.1", "speedometer-3.1", "index.html"),
+    "motionmark": ("MotionMark", "motionmark", "MotionMark/index.html"),
+}
+PAGE_LIMIT_S = 1800.0
+STALL_S = 180.0  # a step of either suite takes seconds
 TABS = 12
 SETTLE_S = 2.0
 LOAD_LIMIT_S = 60.0
@@ -49,6 +61,7 @@ TARGETS = {
     "news_onload": "≤0.6× every peer's (the news page with its ad and tracker requests)",
     "news_footprint": "≤0.8× every peer's",
     "kept_start": "within noise of the first start's (the filters loaded from the cache folder)",
+    "pages": "Speedometer 3.1 and MotionMark: median at least every peer's and the default floor's, quiet and loaded",
 }
 # Requests that reached one of the news page's tracker hosts.
 tracker_hits = [0]
@@ -80,7 +93,58 @@ class Beacons:
             return self.times[(token, tab)]
 
 
-def start_server(beacons):
+class Scores:
+    """What the page benchmarks posted, by run token."""
+
+    def __init__(self):
+        self.posted = {}
+        self.stages = {}  # the last step each run reached, for a run that never ends
+        self.changed = threading.Condition()
+
+    def arrived(self, report):
+        with self.changed:
+            if "stage" in report:
+                self.stages[str(report.get("run", ""))] = str(report["stage"])
+            else:
+                self.posted.setdefault(str(report.get("run", "")), report)
+            self.changed.notify_all()
+
+    def wait(self, token, limit, still_running, stalled_after=STALL_S):
+        """The report for token; None at the deadline, once the browser is
+        gone, or once the run has reached no new step for stalled_after."""
+        deadline = time.monotonic() + limit
+        with self.changed:
+            stage, moved = None, time.monotonic()
+            while token not in self.posted:
+                now = time.monotonic()
+                if self.stages.get(token) != stage:
+                    stage, moved = self.stages.get(token), now
+                if now >= deadline or now - moved >= stalled_after or not still_running():
+                    return None
+                self.changed.wait(min(deadline - now, 1.0))
+            return self.posted[token]
+
+
+mimetypes.add_type("text/javascript", ".mjs")
+mimetypes.add_type("text/javascript", ".js")
+mimetypes.add_type("image/svg+xml", ".svg")
+mimetypes.add_type("application/wasm", ".wasm")
+
+
+def page_file(root, path):
+    """The file under root that /pages/... names, or None."""
+    if not root:
+        return None
+    relative = urllib.parse.unquote(path[len("/pages/"):])
+    full = os.path.realpath(os.path.join(root, relative))
+    if os.path.isdir(full):
+        full = os.path.join(full, "index.html")
+    if not full.startswith(os.path.realpath(root) + os.sep) or not os.path.isfile(full):
+        return None
+    return full
+
+
+def start_server(beacons, scores=None, pages_root=None):
     served = test_page.resources()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -101,6 +165,26 @@ def start_server(beacons):
                 self.answer(204, "text/plain", b"")
             elif path in served:
                 self.answer(200, *served[path])
+            elif path.startswith("/pages/") and page_file(pages_root, path):
+                full = page_file(pages_root, path)
+                kind = mimetypes.guess_type(full)[0] or "application/octet-stream"
+                if kind.startswith("text/") or kind.endswith(("json", "javascript")):
+                    kind += "; charset=utf-8"
+                with open(full, "rb") as f:
+                    self.answer(200, kind, f.read())
+            else:
+                if path.startswith("/pages/"):
+                    print(f"not served: {path}", file=sys.stderr, flush=True)
+                self.answer(404, "text/plain; charset=utf-8", "Нет такой страницы".encode())
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+            if self.path == "/score" and scores is not None:
+                try:
+                    scores.arrived(json.loads(body))
+                except ValueError:
+                    pass
+                self.answer(204, "text/plain", b"")
             else:
                 self.answer(404, "text/plain; charset=utf-8", "Нет такой страницы".encode())
 
@@ -201,7 +285,10 @@ def start_display():
     if os.environ.get("DISPLAY"):
         return None, os.environ["DISPLAY"]
     read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
+    # Well above the numbers others' test runs take and clear away (:0, :99...):
+    # a sandboxed web process reaches the display only through its socket file.
+    number = next(n for n in range(440, 540) if not os.path.exists(f"/tmp/.X{n}-lock"))
+    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
                              "-nolisten", "tcp"], pass_fds=(write,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
@@ -268,6 +355,29 @@ def load_average():
         return " ".join(f.read().split()[:3])
 
 
+def prepare_pages(suites_dir, wanted):
+    """A folder to serve holding a copy of each wanted suite, its entry page
+    loading page_report.js; the suites' own copies are left as they are."""
+    root = tempfile.mkdtemp(prefix="talvira-bench-pages-")
+    os.chmod(root, 0o755)
+    shutil.copy(os.path.join(HERE, "page_report.js"), os.path.join(root, "page_report.js"))
+    for key in wanted:
+        _, folder, entry = PAGE_SUITES[key]
+        source = os.path.join(suites_dir, folder)
+        if not os.path.isfile(os.path.join(source, entry)):
+            raise SystemExit(f"{source}/{entry} is missing: give the suites' folder with --suites")
+        shutil.copytree(source, os.path.join(root, folder), ignore=shutil.ignore_patterns(".git", "node_modules"))
+        page = os.path.join(root, folder, entry)
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        # Deferred, so it runs after the suite's own deferred scripts.
+        tag = '<script src="/pages/page_report.js" defer></script>\n'
+        html = html.replace("</head>", tag + "</head>", 1) if "</head>" in html else tag + html
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(html)
+    return root
+
+
 def render_node_present():
     return os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
 
@@ -275,11 +385,12 @@ def render_node_present():
 # ----------------------------------------------------------------- the rows
 
 class Row:
-    def __init__(self, key, label, argv, kind, control=False, tabs="commands", kept=False):
+    def __init__(self, key, label, argv, kind, control=False, tabs="commands", kept=False, env=None):
         self.key, self.label, self.argv, self.kind = key, label, argv, kind
         self.control = control  # takes the driver's commands on stdin
         self.tabs = tabs        # "commands", "argv" (twelve addresses at start) or None
         self.kept = kept        # starts with the content filters an earlier start compiled
+        self.env = env or {}    # engine variables the row sets for its browser
 
 
 def rows_for(build):
@@ -331,7 +442,23 @@ def rows_for(build):
         news.append(Row(key, label, [program], "peer"))
         if tab_mode:
             tabs.append(Row(key, label + ", 12 addresses at start", [program], "peer", tabs=tab_mode))
-    return start, tabs, news, skipped
+    # The page benchmarks run on the start rows, and, when named in --only,
+    # on these: the engine's other settings, to see what each costs or saves.
+    skia_cpu = {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"}
+    trials = [
+        Row("floor_sandbox", "floor, sandbox (compositing as the engine picks)", [floor, "--sandbox"], "floor",
+            control=True),
+        Row("floor_sandbox_cpu", "floor, sandbox, Skia CPU painting", [floor, "--sandbox"], "floor",
+            control=True, env=skia_cpu),
+        Row("floor_sandbox_cpu0", "floor, sandbox, Skia CPU painting on the main thread", [floor, "--sandbox"],
+            "floor", control=True, env=dict(skia_cpu, WEBKIT_SKIA_CPU_PAINTING_THREADS="0")),
+        Row("floor_sandbox_cpu2", "floor, sandbox, Skia CPU painting, 2 threads", [floor, "--sandbox"], "floor",
+            control=True, env=dict(skia_cpu, WEBKIT_SKIA_CPU_PAINTING_THREADS="2")),
+        Row("floor_same_cpu2", "floor, never + sandbox, Skia CPU painting, 2 threads",
+            [floor, "--never", "--sandbox"], "floor", control=True,
+            env=dict(skia_cpu, WEBKIT_SKIA_CPU_PAINTING_THREADS="2")),
+    ]
+    return start, tabs, news, trials, skipped
 
 
 # ------------------------------------------------------------- one run
@@ -393,7 +520,10 @@ class Browser:
         return json.loads(out.stdout)
 
     def stop(self, tool):
-        pids = [p["pid"] for p in self.memory(tool)["processes"]]
+        try:
+            pids = [p["pid"] for p in self.memory(tool)["processes"]]
+        except (subprocess.CalledProcessError, ValueError, KeyError):
+            pids = [self.process.pid]  # gone already, or going
         for pid in pids:
             try:
                 os.kill(pid, signal.SIGTERM)
@@ -486,6 +616,9 @@ class Bench:
         return self.kept
 
     def launch(self, row, urls, token):
+        socket = "/tmp/.X11-unix/X" + self.display.lstrip(":").split(".")[0]
+        if self.display.startswith(":") and not os.path.exists(socket):
+            raise SystemExit(f"{socket} is gone (another program cleared it away): sandboxed rows cannot draw")
         env, home = fresh_environment(os.environ, self.display, self.bus_address, self.user, self.cookie)
         if row.kept and self.kept:
             target = os.path.join(home, "cache", "talvira")
@@ -494,6 +627,7 @@ class Bench:
                 for folder, _, files in os.walk(target):
                     for name in [folder] + [os.path.join(folder, f) for f in files]:
                         os.chown(name, self.user.pw_uid, self.user.pw_gid)
+        env.update(row.env)
         self.log.write(f"==== {token}: {' '.join(row.argv + urls)}\n")
         self.log.flush()
         return Browser(row.argv + urls, env, row.control, self.log, self.user), home
@@ -608,6 +742,34 @@ class Bench:
         return result
 
 
+    def run_page(self, row, suite, round_number, phase="quiet"):
+        """One run of a page benchmark in a fresh browser: its score, posted by page_report.js."""
+        token = f"page-{phase}-{suite}-{row.key}-{round_number}"
+        _, folder, entry = PAGE_SUITES[suite]
+        query = {"speedometer": f"startAutomatically=true&iterationCount={self.args.speedometer_iterations}",
+                 "motionmark": f"seconds={self.args.motionmark_seconds}&fps={self.args.motionmark_fps}"}[suite]
+        url = f"http://127.0.0.1:{self.port}/pages/{folder}/{entry}?{query}&run={token}"
+        browser, home = self.launch(row, [url], token)
+        try:
+            report = scores.wait(token, PAGE_LIMIT_S, lambda: browser.process.poll() is None)
+            took = time.monotonic() - browser.started
+            if report is None:
+                gone = browser.process.poll() is not None
+                return {"error": ("browser exited without a score" if gone else
+                                  "no score, stuck or past %d s" % PAGE_LIMIT_S) +
+                        ", last at: " + scores.stages.get(token, "not started"), "run_s": took}
+            if "error" in report:
+                return {"error": str(report["error"]), "run_s": took}
+            result = {"score": float(report["score"]), "run_s": took, "suites": report.get("suites", {})}
+            for key in ("low", "high", "fps", "measured_fps", "configuration"):
+                if report.get(key) is not None:
+                    result[key] = report[key]
+            return result
+        finally:
+            browser.stop(self.tool)
+            shutil.rmtree(home, ignore_errors=True)
+
+
 # ------------------------------------------------------------- the figures
 
 def summary(values):
@@ -676,6 +838,9 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
         out("Figures: median [min–max]; × = ratio of medians to the default-settings floor of this run "
             "(for twelve addresses at start, to the floor given them the same way).")
     out("")
+    if not start_rows and not tab_rows:
+        figures["checks"] = []
+        return "\n".join(lines), figures
 
     # Time, PSS, footprint and tree CPU of each kind of run.
     start_keys = ("start_ms", "pss_kib", "footprint_kib", "cpu_ms")
@@ -823,9 +988,62 @@ def build_report(start_rows, tab_rows, start_results, tab_results, skipped, meta
     return "\n".join(lines), figures
 
 
+def paired_ratios(results, row_key, floor_key="floor", key="score"):
+    """Per round, the row's figure over the floor's of the same round."""
+    ratios = []
+    for ours, floor in zip(results.get(row_key, []), results.get(floor_key, [])):
+        if isinstance(ours.get(key), float) and isinstance(floor.get(key), float) and floor[key] > 0:
+            ratios.append(ours[key] / floor[key])
+    return summary(ratios)
+
+
+def build_page_report(page_rows, page_results, busy_loops=0):
+    """The page benchmarks' table and their targets (scores: higher is better)."""
+    lines, figures, checks = [], {}, []
+    out = lines.append
+    out("6. Page speed (score, higher is better): median [min–max]; paired × = median [min–max] of each "
+        "round's score over the default floor's in the same round")
+    for suite, results in page_results.items():
+        label = PAGE_SUITES[suite][0]
+        extra = ""
+        if suite == "motionmark":
+            seen = {(r.get("fps"), r.get("configuration")) for rs in results.values() for r in rs if "score" in r}
+            measured = summary([r.get("measured_fps") for rs in results.values() for r in rs])
+            extra = " (" + ", ".join(f"{c or '?'} stage, target {f or '?'} fps" for f, c in sorted(seen, key=str)) + \
+                (f"; the browsers measured {fmt(measured)} fps" if measured else "") + ")"
+        out(f"   {label}{extra}")
+        line = "     %-54s %-24s %-24s %s"
+        out(line % ("", "score", "paired ×", "run, s"))
+        table = {}
+        for row in page_rows:
+            rs = results[row.key]
+            s = collect(rs, "score")
+            paired = paired_ratios(results, row.key)
+            errors = [r["error"] for r in rs if "error" in r]
+            table[row.key] = {"label": row.label, "score": s, "paired_ratio": paired, "env": row.env, "raw": rs}
+            out((line + "%s") % (row.label, fmt(s, digits=2), fmt(paired, digits=2), fmt(collect(rs, "run_s")),
+                                 ("  errors: " + "; ".join(errors)) if errors else ""))
+        figures[suite] = table
+        ours = table.get("talvira", {}).get("score")
+        if not ours:
+            continue
+        rivals = [(key, t["score"]) for key, t in table.items()
+                  if t["score"] and (key == "floor" or any(r.key == key and r.kind == "peer" for r in page_rows))]
+        for key, s in rivals:
+            ok = ours["median"] >= s["median"]
+            checks.append({"name": f"{label} vs {key}", "target": "median ≥", "met": ok,
+                           "figure": "%.2f vs %.2f" % (ours["median"], s["median"])})
+    out("")
+    out("Targets, page speed" + (f" ({busy_loops} busy loop(s))" if busy_loops else ""))
+    for c in checks:
+        out("  %-44s %-44s %-28s %s" % (c["name"], c["target"], c["figure"], verdict(c["met"])))
+    return "\n".join(lines), figures, checks
+
+
 # ------------------------------------------------------------------ main
 
 beacons = Beacons()
+scores = Scores()
 
 
 def news_report(rows, results):
@@ -871,8 +1089,29 @@ def main():
     parser.add_argument("--no-history", action="store_true", help="leave out the history row")
     parser.add_argument("--no-news", action="store_true", help="leave out the news page's rows")
     parser.add_argument("--load", type=int, default=0, metavar="N",
-                        help="also run every round with N busy loops spinning beside each row (start and tabs)")
+                        help="also run every round with N busy loops spinning beside each row")
+    parser.add_argument("--pages", default=None,
+                        help="page benchmarks to run on the start rows (speedometer,motionmark; none: neither);"
+                             " none unless --pages-only, which runs both")
+    parser.add_argument("--pages-only", action="store_true",
+                        help="run only the page benchmarks (they take minutes a row)")
+    parser.add_argument("--suites", default=os.path.join(HERE, "..", "..", "shared", "bench"),
+                        help="folder holding the suites' unchanged copies (speedometer-3.1/, motionmark/)")
+    parser.add_argument("--speedometer-iterations", type=int, default=1, metavar="N",
+                        help="Speedometer iterations in each run (default 1: the rounds repeat it)")
+    parser.add_argument("--motionmark-seconds", type=int, default=30, metavar="S",
+                        help="seconds each MotionMark test runs (default 30, the suite's own)")
+    parser.add_argument("--motionmark-fps", type=int, default=60, metavar="F",
+                        help="MotionMark's target frame rate for every row (default 60, the display's; "
+                             "0: what each browser measures)")
     args = parser.parse_args()
+    # They take minutes a row: a plain run leaves them out.
+    if args.pages is None:
+        args.pages = "speedometer,motionmark" if args.pages_only else "none"
+    suites = [] if args.pages == "none" else [p for p in args.pages.split(",") if p]
+    unknown = [p for p in suites if p not in PAGE_SUITES]
+    if unknown:
+        parser.error("no such page benchmark: " + ",".join(unknown))
     args.build = os.path.abspath(args.build)
     args.out_dir = os.path.join(args.build, "bench")
 
@@ -880,20 +1119,24 @@ def main():
     network = "own namespace, loopback only" if in_loopback_namespace() else \
         "NO namespace (" + (no_namespace or "?") + ")"
 
-    start_rows, tab_rows, news_rows, skipped = rows_for(args.build)
+    start_rows, tab_rows, news_rows, trial_rows, skipped = rows_for(args.build)
     if args.no_news:
         news_rows = []
+    page_rows = list(start_rows) if suites else []
     if args.only:
         wanted = set(args.only.split(","))
         news_rows = [r for r in news_rows if r.key in wanted or r.key.startswith("talvira") and "talvira" in wanted]
         # "talvira" picks both of its twelve-tab rows, "floor" both of the floor's.
         start_rows = [r for r in start_rows if r.key in wanted]
         tab_rows = [r for r in tab_rows if r.key in wanted or r.key.removesuffix("_all") in wanted]
+        page_rows = [r for r in page_rows + trial_rows if r.key in wanted] if suites else []
     if args.no_tabs:
         tab_rows = []
+    if args.pages_only:
+        start_rows, tab_rows, news_rows = [], [], []
     if not in_loopback_namespace():
         # Peers may call out; without a namespace of our own they do not run.
-        for rows in (start_rows, tab_rows, news_rows):
+        for rows in (start_rows, tab_rows, news_rows, page_rows):
             for row in [r for r in rows if r.kind == "peer"]:
                 skipped[row.key] = f"{row.label}: skipped, no loopback-only network namespace ({no_namespace})"
                 rows.remove(row)
@@ -903,7 +1146,8 @@ def main():
     cookie_folder = tempfile.mkdtemp(prefix="talvira-bench-cookie-")
     cookie = hand_over_cookie(display, user, cookie_folder) if not xvfb else None
     bus, bus_address = start_bus(args.out_dir, user)
-    server = start_server(beacons)
+    pages_root = prepare_pages(args.suites, suites) if page_rows else None
+    server = start_server(beacons, scores, pages_root)
     bench = Bench(args, display, bus_address, server.server_address[1], user, cookie)
     webkit = subprocess.run(["pkg-config", "--modversion", "webkit2gtk-4.1"], capture_output=True,
                             text=True).stdout.strip()
@@ -929,11 +1173,12 @@ def main():
             news_results = {row.key: [] for row in news_rows}
             start_results = {phase: {row.key: [] for row in start_rows} for phase, _ in phases}
     tab_results = {phase: {row.key: [] for row in tab_rows} for phase, _ in phases}
+    page_results = {phase: {suite: {row.key: [] for row in page_rows} for suite in suites} for phase, _ in phases}
 
     def show(n, phase, kind, row, result):
         print(f"round {n + 1}/{args.rounds} {phase} {kind} {row.key}: "
               + ", ".join(f"{k}={v:.1f}" if isinstance(v, float) else f"{k}={v}" for k, v in result.items()
-                          if not isinstance(v, dict)),
+                          if not isinstance(v, (dict, list))),
               file=sys.stderr, flush=True)
 
     try:
@@ -948,6 +1193,13 @@ def main():
                         result = bench.run_tabs(row, n, phase)
                         tab_results[phase][row.key].append(result)
                         show(n, phase, "tabs", row, result)
+                    for suite in suites if page_rows else []:
+                        # Each round starts one row further on: no row always runs first, after the pause.
+                        shift = n % len(page_rows)
+                        for row in page_rows[shift:] + page_rows[:shift]:
+                            result = bench.run_page(row, suite, n, phase)
+                            page_results[phase][suite][row.key].append(result)
+                            show(n, phase, suite, row, result)
             for row in news_rows:
                 result = bench.run_news(row, n)
                 news_results[row.key].append(result)
@@ -959,12 +1211,23 @@ def main():
         if xvfb:
             xvfb.terminate()
         shutil.rmtree(cookie_folder, ignore_errors=True)
+        if pages_root:
+            shutil.rmtree(pages_root, ignore_errors=True)
 
     table, figures = build_report(start_rows, tab_rows, start_results["quiet"], tab_results["quiet"], skipped, meta)
+    if page_rows:
+        page_table, figures["pages"], checks = build_page_report(page_rows, page_results["quiet"])
+        table += "\n" + page_table
+        figures["checks"] += checks
     if args.load > 0:
         loaded_table, figures["loaded"] = build_report(start_rows, tab_rows, start_results["loaded"],
                                                        tab_results["loaded"], {}, meta, busy_loops=args.load)
         table += "\n\n" + loaded_table
+        if page_rows:
+            page_table, figures["loaded"]["pages"], checks = build_page_report(
+                page_rows, page_results["loaded"], busy_loops=args.load)
+            table += "\n" + page_table
+            figures["loaded"]["checks"] += checks
     if news_rows:
         news_table, figures["news"] = news_report(news_rows, news_results)
         table += "\n\n" + news_table

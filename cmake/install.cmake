@@ -27,6 +27,8 @@ install(TARGETS talvira RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The program looks for it at ../lib/talvira beside itself, whatever the
 # system's own library folder.
 install(TARGETS talvira-web-process LIBRARY DESTINATION lib/talvira/web-extensions)
+# And the engine's catalogue, at ../share/talvira/locale.
+install(FILES ${ENGINE_CATALOGUE_OUT} DESTINATION share/talvira/locale/ru/LC_MESSAGES)
 install(FILES ${CMAKE_SOURCE_DIR}/data/${TALVIRA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/data/${TALVIRA_APP_ID}.metainfo.xml

@@ -609,23 +609,6 @@ void on_no_blocking(GSimpleAction*, GVariant*, gpointer data)
       g_object_ref(view));
 }
 
-// The folder beside the program where the web process finds our reporter:
-// the build's own when the program runs from the build, the installed one
-// otherwise.
-std::string web_process_extensions()
-{
-  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
-  std::string self = program ? program : "";
-  g_free(program);
-  const std::string build = TALVIRA_BUILD_DIR;
-  if (self.rfind(build + "/", 0) == 0)
-    return build + "/web-extensions";
-  gchar* dir = g_path_get_dirname(self.c_str());
-  std::string installed = std::string(dir) + "/../lib/talvira/web-extensions";
-  g_free(dir);
-  return installed;
-}
-
 }  // namespace
 
 std::vector<List> system_lists()
@@ -654,9 +637,8 @@ void use_lists(std::vector<List> lists)
   b.compile_at_once = true;
 }
 
-void attach_to_context(WebKitWebContext* context)
+void attach_to_context(WebKitWebContext*)
 {
-  webkit_web_context_set_web_extensions_directory(context, web_process_extensions().c_str());
   Blocker& b = blocker();
   b.folder = engine::cache_folder() + "/content-filters";
   engine::make_private_folder(b.folder);

@@ -2,6 +2,7 @@
 
 #include "browser_control/content_blocker.h"
 #include "browser_control/network_duties.h"
+#include "browser_control/web_process.h"
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -102,6 +103,7 @@ WebKitWebContext* make_context()
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "talvira", serve_start_page, nullptr, nullptr);
+  web_process::attach_to_context(context);
   network_duties::attach_to_context(context);
   content_blocker::attach_to_context(context);
   return context;

@@ -14,12 +14,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -192,6 +195,59 @@ TEST(Shell, ThePagesGetTheEnginesRussianWordsWhateverTheLocale)
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(plain.empty()) << "the page did not load";
   EXPECT_EQ(plain, russian) << "the button without a label says something else than «Отправить»";
+}
+
+// The engine's checks of a form's fields speak Russian, where its own
+// catalogue has only English for them.
+TEST(Shell, TheEnginesFormChecksSpeakRussian)
+{
+  if (child_run::ran_as_ordinary_user())
+    return;
+  struct Field {
+    const char* html;
+    const char* message;
+  };
+  const std::vector<Field> fields = {
+    {"<input required>", "Заполните это поле."},
+    {"<input type=checkbox required>", "Отметьте этот флажок."},
+    {"<input type=file required>", "Выберите файл."},
+    {"<input type=email value=not-an-address>", "Введите адрес электронной почты."},
+    {"<input type=url value=not-an-address>", "Введите адрес (URL)."},
+    {"<input type=number min=5 value=3>", "Значение должно быть не меньше 5."},
+    {"<input type=number max=5 value=7>", "Значение должно быть не больше 5."},
+    {"<input pattern='[0-9]+' value=abc>", "Введите данные в требуемом формате."},
+  };
+  std::string body = "<form>";
+  for (const Field& field : fields)
+    body += field.html;
+  body += "</form>";
+  LoopbackServer server;
+  server.add_page("/form.html", html_page("Проверка", body));
+  std::string said;
+  int waited = 0;
+  const int status = run_program(
+      [&](TFMain& window) {
+        Glib::signal_timeout().connect([&] {
+          if (UMainBrowser::WebBrowsers[0]->LocationName() != "Проверка" && ++waited < 500)
+            return true;
+          said = browser_testing::run_script(browser_testing::view_of(*UMainBrowser::WebBrowsers[0]),
+                                             "Array.from(document.forms[0].elements)"
+                                             ".map(e => e.validationMessage).join('\\n')");
+          window.MExidClick();
+          return false;
+        }, 20);
+      },
+      server.url("/form.html"));
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> messages;
+  for (size_t start = 0; start <= said.size();) {
+    const size_t end = std::min(said.find('\n', start), said.size());
+    messages.push_back(said.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(messages.size(), fields.size()) << said;
+  for (size_t i = 0; i < fields.size(); ++i)
+    EXPECT_EQ(messages[i], fields[i].message) << fields[i].html;
 }
 
 // A field of the process's status ("CapEff", say), as the kernel reports it.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+// Our part inside the engine's web processes (web_process_extension.cpp):
+// where they find it, and what it is told as it starts.
+namespace web_process {
+
+// Once, for the shared context, before its first web process starts.
+void attach_to_context(WebKitWebContext* context);
+
+// A folder of the program's own files: the build's when the program runs
+// from the build (or from a copy where nothing is installed beside it), the
+// installed one otherwise. `installed` is relative to the program's folder.
+std::string own_folder(const std::string& in_build, const std::string& installed);
+
+}  // namespace web_process
