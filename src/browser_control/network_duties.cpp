@@ -5,11 +5,11 @@
 #include "browser_control/credentials.h"
 #include "browser_control/downloads.h"
 #include "browser_control/duty_ui.h"
+#include "browser_control/engine_owned.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/https_attempt.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
-#include "ui/owned.h"
 
 #include <gio/gio.h>
 #include <glibmm/main.h>
@@ -258,14 +258,11 @@ bool hand_to_desktop(WebKitWebView* view, const std::string& uri)
 // A middle-click asks for a new window the way a target=_blank link does.
 void open_in_new_window(WebKitWebView* view, WebKitNavigationAction* action)
 {
-  struct ActionFree {
-    void operator()(WebKitNavigationAction* action) const { webkit_navigation_action_free(action); }
-  };
   struct Request {
     owned::Object<WebKitWebView> view;
-    std::unique_ptr<WebKitNavigationAction, ActionFree> action;
+    owned::NavigationAction action;
   };
-  auto* request = new Request{owned::ref(view), decltype(Request::action)(webkit_navigation_action_copy(action))};
+  auto* request = new Request{owned::ref(view), owned::NavigationAction(webkit_navigation_action_copy(action))};
   g_idle_add(
       [](gpointer data) -> gboolean {
         const std::unique_ptr<Request> r(static_cast<Request*>(data));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser_control/browser_control.h"
+#include "ui/owned.h"
 
 #include <webkit2/webkit2.h>
 
@@ -94,7 +95,7 @@ struct PageState {
     // Counts the pages committed in the view; a hang belongs to one of them.
     unsigned page = 0;
     unsigned hung_page = 0;
-    GCancellable* probe = nullptr;  // our own reference, while the page is asked whether it answers
+    owned::Object<GCancellable> probe;  // while the page is asked whether it answers
     guint probe_timer = 0;
     bool question_open = false;
     sigc::signal<void> popup_blocked;

@@ -1,6 +1,7 @@
 #include "browser_control/script_dialogs.h"
 
 #include "browser_control/duty_ui.h"
+#include "browser_control/engine_owned.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
 #include "site/rules.h"
@@ -138,7 +139,7 @@ protected:
     if (view_ && block_.get_active())
       site_->blocked = true;
     if (type_ == WEBKIT_SCRIPT_DIALOG_PROMPT && ok)
-      webkit_script_dialog_prompt_set_text(dialog_, entry_.get_text().c_str());
+      webkit_script_dialog_prompt_set_text(dialog_.get(), entry_.get_text().c_str());
     const bool stayed = type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && !ok && view_;
     WebKitWebView* view = view_;
     finish(ok);
@@ -177,10 +178,9 @@ private:
     if (!dialog_)
       return;
     if (type_ == WEBKIT_SCRIPT_DIALOG_CONFIRM || type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
-      webkit_script_dialog_confirm_set_confirmed(dialog_, ok);
-    webkit_script_dialog_close(dialog_);
-    webkit_script_dialog_unref(dialog_);
-    dialog_ = nullptr;
+      webkit_script_dialog_confirm_set_confirmed(dialog_.get(), ok);
+    webkit_script_dialog_close(dialog_.get());
+    dialog_.reset();
   }
 
   static void view_gone_cb(gpointer self, GObject*)
@@ -190,8 +190,8 @@ private:
     d->response(Gtk::RESPONSE_CANCEL);
   }
 
-  WebKitWebView* view_;
-  WebKitScriptDialog* dialog_;
+  WebKitWebView* view_;  // watched by a weak reference, not held
+  owned::ScriptDialog dialog_;
   Site* site_;
   WebKitScriptDialogType type_ = WEBKIT_SCRIPT_DIALOG_ALERT;
   Gtk::Entry entry_;
