@@ -1,6 +1,6 @@
 #include "browser_control/network_duties.h"
 
-#include "browser_control/auth_dialog.h"
+#include "browser_control/prompts/auth_dialog.h"
 #include "browser_control/content_blocker.h"
 #include "browser_control/credentials.h"
 #include "browser_control/downloads.h"

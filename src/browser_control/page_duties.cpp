@@ -6,7 +6,7 @@
 #include "browser_control/engine_owned.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/page_state.h"
-#include "browser_control/question_bar.h"
+#include "browser_control/prompts/question_bar.h"
 #include "browser_control/script_dialogs.h"
 #include "site/rules.h"
 

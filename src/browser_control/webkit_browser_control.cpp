@@ -13,7 +13,7 @@
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
-#include "browser_control/popup_window.h"
+#include "browser_control/prompts/popup_window.h"
 #include "browser_control/script_dialogs.h"
 #include "browser_control/spelling.h"
 #include "site/rules.h"

@@ -3,7 +3,7 @@
 #include "browser_control/browser_control.h"
 #include "browser_control/engine_owned.h"
 #include "browser_control/throttle.h"
-#include "browser_control/unavailable_page.h"
+#include "browser_control/prompts/unavailable_page.h"
 
 #include <webkit2/webkit2.h>
 

@@ -1,4 +1,4 @@
-#include "browser_control/auth_dialog.h"
+#include "browser_control/prompts/auth_dialog.h"
 
 #include "browser_control/credentials.h"
 #include "browser_control/duty_ui.h"

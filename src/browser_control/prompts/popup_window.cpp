@@ -1,4 +1,4 @@
-#include "browser_control/popup_window.h"
+#include "browser_control/prompts/popup_window.h"
 
 #include "browser_control/choosers.h"
 #include "browser_control/duty_ui.h"

@@ -1,4 +1,4 @@
-#include "browser_control/question_bar.h"
+#include "browser_control/prompts/question_bar.h"
 
 #include "browser_control/duty_ui.h"
 #include "browser_control/page_state.h"
