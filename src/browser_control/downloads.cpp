@@ -4,8 +4,8 @@
 #include "browser_control/engine.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
+#include "browser_control/prompts/save_chooser.h"
 #include "browser_control/throttle.h"
-#include "ui/dialog_hints.h"
 #include "ui/owned.h"
 
 #include <gio/gio.h>
@@ -17,7 +17,6 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/progressbar.h>
@@ -92,21 +91,11 @@ private:
 std::optional<Destination> run_file_chooser(GtkWindow* parent, const std::string& folder,
                                             const std::string& suggested_name)
 {
-  Gtk::FileChooserDialog dialog("Сохранить файл", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  dialog.add_button("Отмена", Gtk::RESPONSE_CANCEL);
-  dialog.add_button("Сохранить", Gtk::RESPONSE_ACCEPT);
-  dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
-  dialog.set_do_overwrite_confirmation(true);
-  dialog.set_current_folder(folder);
-  dialog.set_current_name(suggested_name);
-  dialog_hints::prepare_modal(dialog, parent);
-  if (dialog.run() != Gtk::RESPONSE_ACCEPT)
-    return std::nullopt;
-  const std::string path = dialog.get_filename();
-  if (path.empty())
+  const auto path = prompts::SaveChooser(parent, folder, suggested_name).ask();
+  if (!path)
     return std::nullopt;
   // The chooser hands back an existing file only after asking to replace it.
-  return Destination{path, g_file_test(path.c_str(), G_FILE_TEST_EXISTS) != FALSE};
+  return Destination{*path, g_file_test(path->c_str(), G_FILE_TEST_EXISTS) != FALSE};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "browser_control/error_pages.h"
 #include "browser_control/page_state.h"
 #include "browser_control/prompts/question_bar.h"
+#include "browser_control/prompts/unresponsive_question.h"
 #include "browser_control/script_dialogs.h"
 #include "site/rules.h"
 
@@ -182,30 +183,21 @@ void ask_about_unresponsive(PageState& state)
 {
   if (state.duties.question)
     return;
-  const std::string host = duty_ui::host_of(current_uri(state.view));
-  state.duties.question = new Gtk::MessageDialog("Страница " + host + " не отвечает", false,
-                                          Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
-  Gtk::MessageDialog& q = *state.duties.question;
-  q.set_name("TalviraUnresponsive");
-  q.set_title("Страница не отвечает");
-  q.set_secondary_text("Можно подождать, пока она закончит работу, или остановить её.");
-  q.add_button("Остановить", Gtk::RESPONSE_REJECT);
-  q.add_button("Подождать", Gtk::RESPONSE_ACCEPT);
-  q.set_default_response(Gtk::RESPONSE_ACCEPT);
-  duty_ui::prepare_dialog(q, state.view);
+  using Answer = prompts::UnresponsiveQuestion::Answer;
+  auto* question = new prompts::UnresponsiveQuestion(state.view, duty_ui::host_of(current_uri(state.view)));
+  state.duties.question = question;
   PageState* s = &state;
   const unsigned asked_about = state.duties.page;
-  q.signal_response().connect([s, asked_about](int response) {
+  question->signal_answer().connect([s, asked_about](Answer answer) {
     close_question(*s);
     // Only the page the question named is stopped, never the one after it.
     if (s->duties.page != asked_about)
       return;
-    if (response == Gtk::RESPONSE_REJECT)
+    if (answer == Answer::stop)
       webkit_web_view_terminate_web_process(s->view);
     else if (!webkit_web_view_get_is_web_process_responsive(s->view))
       start_unresponsive_timer(*s);
   });
-  q.show();
 }
 
 void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data)
