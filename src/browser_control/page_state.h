@@ -13,7 +13,7 @@
 namespace Gtk {
 class MessageDialog;
 }
-namespace script_dialogs {
+namespace prompts {
 class PageDialog;
 }
 namespace content_blocker {
@@ -109,7 +109,7 @@ struct PageState {
   struct Dialogs {
     // While the next page loads, the view's address is already the next's.
     std::string page;
-    script_dialogs::PageDialog* open = nullptr;
+    prompts::PageDialog* open = nullptr;
     // The user has gone on in the tab: the page's further dialogs get no
     // say until the next page is in.
     bool silenced = false;
