@@ -5,74 +5,55 @@
 #include "ui/owned.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/box.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace auth_dialog {
 namespace {
 
+constexpr const char* ui_resource = "/org/example/talvira/browser_control/prompts/auth_dialog.ui";
+
+template <class T>
+T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
+{
+  T* found = dynamic_cast<T*>(ui->get_object(id).get());
+  if (!found)
+    throw std::runtime_error(std::string("auth_dialog.ui: no widget ") + id + " of the expected kind");
+  return found;
+}
+
 // One open dialog per request; gone when the request is answered or dropped.
 class LoginDialog : public Gtk::Dialog {
 public:
-  LoginDialog(WebKitWebView* view, WebKitAuthenticationRequest* request)
-      : request_(owned::ref(request))
+  LoginDialog(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui, WebKitWebView* view,
+              WebKitAuthenticationRequest* request)
+      : Gtk::Dialog(object), request_(owned::ref(request)), user_(*part<Gtk::Entry>(ui, "user")),
+        password_(*part<Gtk::Entry>(ui, "password"))
   {
-    set_name("TalviraLogin");
-    set_title("Вход на сайт");
     duty_ui::prepare_dialog(*this, view);
-    set_resizable(false);
     add_button("Отмена", Gtk::RESPONSE_CANCEL);
     add_button("Войти", Gtk::RESPONSE_OK);
     set_default_response(Gtk::RESPONSE_OK);
 
     const std::string host = webkit_authentication_request_get_host(request);
     const char* realm = webkit_authentication_request_get_realm(request);
-    intro_.set_text("Сайт " + host + " просит войти.");
-    realm_.set_text(realm && *realm ? std::string("Раздел: ") + realm : "");
-    retry_.set_name("retry");
-    if (webkit_authentication_request_is_retry(request))
-      retry_.set_markup("<b>Неверное имя пользователя или пароль. Попробуйте ещё раз.</b>");
-    for (Gtk::Label* label : {&intro_, &realm_, &retry_}) {
-      label->set_xalign(0);
-      label->set_line_wrap(true);
-      label->set_max_width_chars(50);
-    }
-    user_label_.set_text("Имя пользователя:");
-    password_label_.set_text("Пароль:");
-    user_label_.set_xalign(0);
-    password_label_.set_xalign(0);
-    user_.set_name("user");
-    password_.set_name("password");
-    password_.set_visibility(false);
-    password_.set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
-    user_.set_activates_default(true);
-    password_.set_activates_default(true);
+    part<Gtk::Label>(ui, "intro")->set_text("Сайт " + host + " просит войти.");
+    // A line with nothing to say is not there at all.
+    auto* realm_line = part<Gtk::Label>(ui, "realm");
+    if (realm && *realm)
+      realm_line->set_text(std::string("Раздел: ") + realm);
+    else
+      get_content_area()->remove(*realm_line);
+    if (!webkit_authentication_request_is_retry(request))
+      get_content_area()->remove(*part<Gtk::Label>(ui, "retry"));
     const credentials::Credential proposed(webkit_authentication_request_get_proposed_credential(request));
     if (const char* name = proposed ? webkit_credential_get_username(proposed.get()) : nullptr)
       user_.set_text(name);
-
-    grid_.set_row_spacing(6);
-    grid_.set_column_spacing(12);
-    grid_.attach(user_label_, 0, 0);
-    grid_.attach(user_, 1, 0);
-    grid_.attach(password_label_, 0, 1);
-    grid_.attach(password_, 1, 1);
-    user_.set_hexpand(true);
-
-    Gtk::Box* area = get_content_area();
-    area->set_spacing(8);
-    area->set_border_width(12);
-    area->pack_start(intro_, Gtk::PACK_SHRINK);
-    if (realm && *realm)
-      area->pack_start(realm_, Gtk::PACK_SHRINK);
-    if (webkit_authentication_request_is_retry(request))
-      area->pack_start(retry_, Gtk::PACK_SHRINK);
-    area->pack_start(grid_, Gtk::PACK_SHRINK);
 
     g_signal_connect(request_.get(), "cancelled", G_CALLBACK(cancelled_cb), this);
     show_all();
@@ -117,9 +98,8 @@ private:
 
   owned::Object<WebKitAuthenticationRequest> request_;
   bool answered_ = false;
-  Gtk::Label intro_, realm_, retry_, user_label_, password_label_;
-  Gtk::Entry user_, password_;
-  Gtk::Grid grid_;
+  Gtk::Entry& user_;
+  Gtk::Entry& password_;
 };
 
 }  // namespace
@@ -127,7 +107,11 @@ private:
 void ask(WebKitWebView* view, WebKitAuthenticationRequest* request)
 {
   // The dialog deletes itself once answered.
-  new LoginDialog(view, request);
+  auto ui = Gtk::Builder::create_from_resource(ui_resource);
+  LoginDialog* dialog = nullptr;
+  ui->get_widget_derived("TalviraLogin", dialog, view, request);
+  if (!dialog)
+    throw std::runtime_error("auth_dialog.ui has no TalviraLogin");
 }
 
 }  // namespace auth_dialog
