@@ -7,68 +7,100 @@
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
 
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+
+#include <stdexcept>
+#include <string>
+
 namespace popup_window {
 namespace {
 
-constexpr int default_width = 800;
-constexpr int default_height = 600;
+constexpr const char* ui_resource = "/org/example/talvira/browser_control/prompts/popup_window.ui";
 
-void update_caption(WebKitWebView* view, GParamSpec*, gpointer window)
+template <class T>
+T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
 {
-  const char* title = webkit_web_view_get_title(view);
-  gtk_window_set_title(GTK_WINDOW(window), title && *title ? title : "");
+  T* found = dynamic_cast<T*>(ui->get_object(id).get());
+  if (!found)
+    throw std::runtime_error(std::string("popup_window.ui: no widget ") + id + " of the expected kind");
+  return found;
 }
 
-void show_window(WebKitWebView* view, gpointer window)
-{
-  WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
-  GdkRectangle geometry{};
-  webkit_window_properties_get_geometry(properties, &geometry);
-  if (geometry.width > 0 && geometry.height > 0)
-    gtk_window_set_default_size(GTK_WINDOW(window), geometry.width, geometry.height);
-  gtk_widget_show_all(GTK_WIDGET(window));
-}
+// The window is a top-level of its own, not held by the application:
+// closing the main window still ends the program. Closed by the user or by
+// its page, it hides, and then goes with its view.
+class PopupWindow : public Gtk::Window {
+public:
+  PopupWindow(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui, WebKitWebView* requester)
+      : Gtk::Window(object), address_(*part<Gtk::Entry>(ui, "address"))
+  {
+    duty_ui::place_new_window(*this, duty_ui::toplevel_of(requester));
+    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester));
+    gtk_box_pack_start(part<Gtk::Box>(ui, "box")->gobj(), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    g_signal_connect(view_, "notify::uri", G_CALLBACK(update_address), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(update_caption), this);
+    g_signal_connect(view_, "ready-to-show", G_CALLBACK(show_window), this);
+    g_signal_connect(view_, "close", G_CALLBACK(close_window), this);
+    g_signal_connect(view_, "create", G_CALLBACK(open_another), nullptr);
+    signal_hide().connect([this] { Glib::signal_idle().connect_once([this] { delete this; }); });
+  }
 
-void close_window(WebKitWebView*, gpointer window)
-{
-  gtk_widget_destroy(GTK_WIDGET(window));
-}
+  ~PopupWindow() override { g_signal_handlers_disconnect_by_data(view_, this); }
 
-GtkWidget* open_another(WebKitWebView* requester, WebKitNavigationAction*, gpointer)
-{
-  return page_duties::may_open_window(requester) ? GTK_WIDGET(open_for(requester)) : nullptr;
-}
+  // The box holds the view; WebKit keeps no reference to it.
+  WebKitWebView* view() const { return view_; }
 
-// The window's page address, shown read-only so the user can tell where
-// the window is.
-void update_address(WebKitWebView* view, GParamSpec*, gpointer entry)
-{
-  const char* uri = webkit_web_view_get_uri(view);
-  gtk_entry_set_text(GTK_ENTRY(entry), uri ? uri : "");
-}
+private:
+  static void update_caption(WebKitWebView* view, GParamSpec*, gpointer self)
+  {
+    const char* title = webkit_web_view_get_title(view);
+    static_cast<PopupWindow*>(self)->set_title(title && *title ? title : "");
+  }
+
+  static void show_window(WebKitWebView* view, gpointer self)
+  {
+    auto* window = static_cast<PopupWindow*>(self);
+    WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
+    GdkRectangle geometry{};
+    webkit_window_properties_get_geometry(properties, &geometry);
+    if (geometry.width > 0 && geometry.height > 0)
+      window->set_default_size(geometry.width, geometry.height);
+    window->show_all();
+  }
+
+  static void close_window(WebKitWebView*, gpointer self) { static_cast<PopupWindow*>(self)->hide(); }
+
+  static GtkWidget* open_another(WebKitWebView* requester, WebKitNavigationAction*, gpointer)
+  {
+    return page_duties::may_open_window(requester) ? GTK_WIDGET(open_for(requester)) : nullptr;
+  }
+
+  // The window's page address, shown read-only so the user can tell where
+  // the window is.
+  static void update_address(WebKitWebView* view, GParamSpec*, gpointer self)
+  {
+    const char* uri = webkit_web_view_get_uri(view);
+    static_cast<PopupWindow*>(self)->address_.set_text(uri ? uri : "");
+  }
+
+  Gtk::Entry& address_;
+  WebKitWebView* view_ = nullptr;
+};
 
 }  // namespace
 
 WebKitWebView* open_for(WebKitWebView* requester)
 {
-  // The window is a top-level of its own, not held by the application:
-  // closing the main window still ends the program.
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), default_width, default_height);
-  duty_ui::place_new_window(GTK_WINDOW(window), duty_ui::toplevel_of(requester));
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester));
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  GtkWidget* address = gtk_entry_new();
-  gtk_widget_set_name(address, "address");
-  gtk_editable_set_editable(GTK_EDITABLE(address), FALSE);
-  gtk_box_pack_start(GTK_BOX(box), address, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window), box);
-  g_signal_connect(view, "notify::uri", G_CALLBACK(update_address), address);
-  g_signal_connect(view, "notify::title", G_CALLBACK(update_caption), window);
-  g_signal_connect(view, "ready-to-show", G_CALLBACK(show_window), window);
-  g_signal_connect(view, "close", G_CALLBACK(close_window), window);
-  g_signal_connect(view, "create", G_CALLBACK(open_another), nullptr);
+  auto ui = Gtk::Builder::create_from_resource(ui_resource);
+  PopupWindow* window = nullptr;
+  ui->get_widget_derived("PopupWindow", window, requester);
+  if (!window)
+    throw std::runtime_error("popup_window.ui has no PopupWindow");
+  WebKitWebView* view = window->view();
   page_state::attach(view);
   network_duties::attach_to_view(view);
   page_duties::attach_to_view(view);
