@@ -12,7 +12,6 @@
 #include "site/rules.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/messagedialog.h>
 
 #include <memory>
 #include <optional>
@@ -72,7 +71,7 @@ void close_question(PageState& state)
 {
   if (!state.duties.question)
     return;
-  Gtk::MessageDialog* question = state.duties.question;
+  prompts::UnresponsiveQuestion* question = state.duties.question;
   state.duties.question = nullptr;
   question->hide();
   Glib::signal_idle().connect_once([question] { delete question; });

@@ -10,11 +10,9 @@
 #include <optional>
 #include <string>
 
-namespace Gtk {
-class MessageDialog;
-}
 namespace prompts {
 class PageDialog;
+class UnresponsiveQuestion;
 }
 namespace content_blocker {
 struct Content;
@@ -79,7 +77,7 @@ struct PageState {
     ~Duties();
     void cancel_probe();
     guint unresponsive_timer = 0;
-    Gtk::MessageDialog* question = nullptr;
+    prompts::UnresponsiveQuestion* question = nullptr;
     int waits_for_user = 0;
     gint64 last_input_us = 0;
     // Inputs counted, and the count when each grant was last used.
