@@ -1,6 +1,7 @@
 #include "browser_control/address_interpretation.h"
 
 #include "site/site.h"
+#include "ui/owned.h"
 
 #include <gio/gio.h>
 #include <glib.h>
@@ -110,11 +111,8 @@ bool opens(const std::string& scheme)
 {
   if (std::find(known_schemes.begin(), known_schemes.end(), scheme) != known_schemes.end())
     return true;
-  GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
-  if (!handler)
-    return false;
-  g_object_unref(handler);
-  return true;
+  const owned::Object<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+  return handler != nullptr;
 }
 
 // Schemeless text read as "[user[:password]@]host[:port][/path][?query][#fragment]".
@@ -207,11 +205,10 @@ Host kind_of(std::string_view host)
   // One dot at the end names the root, as in "ya.ru.".
   if (name.back() == '.')
     name.pop_back();
-  gchar* converted = name.empty() ? nullptr : g_hostname_to_ascii(name.c_str());
+  const owned::String converted(name.empty() ? nullptr : g_hostname_to_ascii(name.c_str()));
   if (!converted)
     return Host::none;
-  const std::string ascii = converted;
-  g_free(converted);
+  const std::string ascii = converted.get();
   std::string_view label;  // in the end, the last one
   for (size_t start = 0;;) {
     const size_t dot = ascii.find('.', start);

@@ -1,6 +1,7 @@
 #include "browser_control/content_blocker.h"
 
 #include "browser_control/engine.h"
+#include "browser_control/engine_owned.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/page_state.h"
 #include "browser_control/network_duties.h"
@@ -11,6 +12,7 @@
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -89,9 +91,9 @@ struct Blocker {
   bool lists_given = false;
   bool compile_at_once = false;
   std::string folder;
-  WebKitUserContentFilterStore* store = nullptr;  // our reference
-  std::vector<WebKitUserContentFilter*> filters;  // our references
-  WebKitUserContentFilter* pages = nullptr;       // ours too
+  owned::Object<WebKitUserContentFilterStore> store;
+  std::vector<owned::ContentFilter> filters;
+  owned::ContentFilter pages;
   bool pages_expected = false;
   std::unique_ptr<content_filter::BadSites> dangerous;
   std::vector<PageState*> views;
@@ -107,10 +109,12 @@ struct Blocker {
   std::string pages_json;  // the dangerous pages' filter, to compile
 };
 
+// Never taken down: at exit the engine that made its filters may already be
+// gone.
 Blocker& blocker()
 {
-  static Blocker b;
-  return b;
+  static Blocker* b = new Blocker;
+  return *b;
 }
 
 std::string filter_id(size_t i)
@@ -172,11 +176,11 @@ void set_filters(Content& content, bool on)
   if (content.filters_on == on)
     return;
   content.filters_on = on;
-  for (WebKitUserContentFilter* filter : blocker().filters) {
+  for (const owned::ContentFilter& filter : blocker().filters) {
     if (on)
-      webkit_user_content_manager_add_filter(content.manager, filter);
+      webkit_user_content_manager_add_filter(content.manager, filter.get());
     else
-      webkit_user_content_manager_remove_filter(content.manager, filter);
+      webkit_user_content_manager_remove_filter(content.manager, filter.get());
   }
 }
 
@@ -185,7 +189,7 @@ void set_pages(Content& content, bool on)
   if (content.pages_on == on)
     return;
   content.pages_on = on;
-  if (WebKitUserContentFilter* pages = blocker().pages) {
+  if (WebKitUserContentFilter* pages = blocker().pages.get()) {
     if (on)
       webkit_user_content_manager_add_filter(content.manager, pages);
     else
@@ -196,7 +200,7 @@ void set_pages(Content& content, bool on)
 void install_pages(WebKitUserContentFilter* filter)
 {
   Blocker& b = blocker();
-  b.pages = webkit_user_content_filter_ref(filter);
+  b.pages.reset(webkit_user_content_filter_ref(filter));
   for (Content* content : b.contents)
     if (content->pages_on)
       webkit_user_content_manager_add_filter(content->manager, filter);
@@ -205,7 +209,7 @@ void install_pages(WebKitUserContentFilter* filter)
 void install(WebKitUserContentFilter* filter)
 {
   Blocker& b = blocker();
-  b.filters.push_back(webkit_user_content_filter_ref(filter));
+  b.filters.emplace_back(webkit_user_content_filter_ref(filter));
   for (Content* content : b.contents)
     if (content->filters_on)
       webkit_user_content_manager_add_filter(content->manager, filter);
@@ -239,7 +243,7 @@ Content& content_of(WebKitWebView* view)
   });
   set_filters(*content, wanted_on(uri_of(view)));
   if (blocker().pages)
-    webkit_user_content_manager_add_filter(manager, blocker().pages);
+    webkit_user_content_manager_add_filter(manager, blocker().pages.get());
   return *content;
 }
 
@@ -249,12 +253,12 @@ void forget_kept_from(size_t first)
 {
   Blocker& b = blocker();
   webkit_user_content_filter_store_fetch_identifiers(
-      b.store, nullptr,
+      b.store.get(), nullptr,
       [](GObject* store, GAsyncResult* result, gpointer data) {
         const size_t first = GPOINTER_TO_SIZE(data);
-        gchar** ids = webkit_user_content_filter_store_fetch_identifiers_finish(
-            WEBKIT_USER_CONTENT_FILTER_STORE(store), result);
-        for (gchar** id = ids; id && *id; ++id) {
+        const owned::Strv ids(webkit_user_content_filter_store_fetch_identifiers_finish(
+            WEBKIT_USER_CONTENT_FILTER_STORE(store), result));
+        for (gchar** id = ids.get(); id && *id; ++id) {
           bool kept = first > 0 && g_strcmp0(*id, pages_id) == 0;
           for (size_t i = 0; i < first && !kept; ++i)
             kept = filter_id(i) == *id;
@@ -262,7 +266,6 @@ void forget_kept_from(size_t first)
             webkit_user_content_filter_store_remove(WEBKIT_USER_CONTENT_FILTER_STORE(store), *id, nullptr,
                                                     nullptr, nullptr);
         }
-        g_strfreev(ids);
       },
       GSIZE_TO_POINTER(first));
 }
@@ -282,15 +285,14 @@ void compile_next();
 void on_compiled(GObject* store, GAsyncResult* result, gpointer)
 {
   GError* error = nullptr;
-  WebKitUserContentFilter* filter =
-      webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+  const owned::ContentFilter filter(
+      webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
+  const owned::Error failed(error);
   if (filter) {
-    install(filter);
-    webkit_user_content_filter_unref(filter);
+    install(filter.get());
   } else {
     // A list the engine will not take: the other filters still work.
-    g_warning("content filter not compiled: %s", error->message);
-    g_error_free(error);
+    g_warning("content filter not compiled: %s", failed->message);
     ++blocker().failed;
   }
   compile_next();
@@ -340,10 +342,10 @@ void compile_next()
     Blocker& b = blocker();
     const size_t next = b.filters.size() + b.failed;
     std::string& json = b.pending[next];
-    GBytes* source = g_bytes_new_take(g_strndup(json.data(), json.size()), json.size());
+    const owned::Bytes source(g_bytes_new_take(g_strndup(json.data(), json.size()), json.size()));
     std::string().swap(json);
-    webkit_user_content_filter_store_save(b.store, filter_id(next).c_str(), source, nullptr, on_compiled, nullptr);
-    g_bytes_unref(source);
+    webkit_user_content_filter_store_save(b.store.get(), filter_id(next).c_str(), source.get(), nullptr, on_compiled,
+                                          nullptr);
   });
 }
 
@@ -367,24 +369,22 @@ void compile_pages(const std::string& json)
 {
   Blocker& b = blocker();
   b.pages_expected = true;
-  GBytes* source = g_bytes_new(json.data(), json.size());
+  const owned::Bytes source(g_bytes_new(json.data(), json.size()));
   webkit_user_content_filter_store_save(
-      b.store, pages_id, source, nullptr,
+      b.store.get(), pages_id, source.get(), nullptr,
       [](GObject* store, GAsyncResult* result, gpointer) {
         GError* error = nullptr;
-        WebKitUserContentFilter* filter =
-            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+        const owned::ContentFilter filter(
+            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
+        const owned::Error failed(error);
         if (!filter) {
-          g_warning("dangerous pages' filter not compiled: %s", error->message);
-          g_error_free(error);
+          g_warning("dangerous pages' filter not compiled: %s", failed->message);
           blocker().pages_expected = false;
           return;
         }
-        install_pages(filter);
-        webkit_user_content_filter_unref(filter);
+        install_pages(filter.get());
       },
       nullptr);
-  g_bytes_unref(source);
 }
 
 void on_converted(std::unique_ptr<Job> job)
@@ -411,29 +411,27 @@ void load_kept(size_t count, bool pages)
   b.pages_expected = pages;
   if (pages)
     webkit_user_content_filter_store_load(
-        b.store, pages_id, nullptr,
+        b.store.get(), pages_id, nullptr,
         [](GObject* store, GAsyncResult* result, gpointer) {
-          WebKitUserContentFilter* filter =
-              webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
+          const owned::ContentFilter filter(
+              webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr));
           if (!filter) {
             blocker().pages_expected = false;
             return;
           }
-          install_pages(filter);
-          webkit_user_content_filter_unref(filter);
+          install_pages(filter.get());
         },
         nullptr);
   auto* left = new size_t(count);
   for (size_t i = 0; i < count; ++i)
     webkit_user_content_filter_store_load(
-        b.store, filter_id(i).c_str(), nullptr,
+        b.store.get(), filter_id(i).c_str(), nullptr,
         [](GObject* store, GAsyncResult* result, gpointer data) {
           auto* left = static_cast<size_t*>(data);
-          WebKitUserContentFilter* filter =
-              webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
+          const owned::ContentFilter filter(
+              webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr));
           if (filter) {
-            install(filter);
-            webkit_user_content_filter_unref(filter);
+            install(filter.get());
           } else {
             ++blocker().failed;
           }
@@ -445,8 +443,6 @@ void load_kept(size_t count, bool pages)
           if (b.failed) {
             for (Content* content : b.contents)
               set_filters(*content, false);
-            for (WebKitUserContentFilter* f : b.filters)
-              webkit_user_content_filter_unref(f);
             b.filters.clear();
             b.failed = 0;
             for (PageState* state : b.views)
@@ -602,11 +598,11 @@ void on_no_blocking(GSimpleAction*, GVariant*, gpointer data)
   // Once the menu is gone; the page comes again as it now should be.
   g_idle_add(
       [](gpointer v) -> gboolean {
-        webkit_web_view_reload(WEBKIT_WEB_VIEW(v));
-        g_object_unref(v);
+        const owned::Object<WebKitWebView> held(WEBKIT_WEB_VIEW(v));
+        webkit_web_view_reload(held.get());
         return G_SOURCE_REMOVE;
       },
-      g_object_ref(view));
+      owned::ref(view).release());
 }
 
 }  // namespace
@@ -642,7 +638,7 @@ void attach_to_context(WebKitWebContext*)
   Blocker& b = blocker();
   b.folder = engine::cache_folder() + "/content-filters";
   engine::make_private_folder(b.folder);
-  b.store = webkit_user_content_filter_store_new(b.folder.c_str());
+  b.store.reset(webkit_user_content_filter_store_new(b.folder.c_str()));
   auto job = std::make_unique<Job>();
   job->lists = b.lists_given ? b.lists : system_lists();
   job->note_path = b.folder + "/lists";
@@ -687,9 +683,7 @@ bool take_stopped_page(WebKitWebView* view, const std::string& uri, const GError
     webkit_web_view_load_uri(view, uri.c_str());
     return true;
   }
-  gchar* lower = g_ascii_strdown(site::host_of(uri).c_str(), -1);
-  const std::string host = lower;
-  g_free(lower);
+  const std::string host = owned::take(g_ascii_strdown(site::host_of(uri).c_str(), -1));
   const content_filter::BadSites* sites = blocker().dangerous.get();
   const std::string* list = sites ? sites->list_naming(host, uri) : nullptr;
   error_pages::show(view, error_pages::Page::dangerous_site, uri,
@@ -724,12 +718,12 @@ void add_menu_item(WebKitWebView* view, WebKitContextMenu* menu)
   const std::string uri = uri_of(view);
   if (blocker().filters.empty() || !is_site(uri) || error_pages::showing(view))
     return;
-  GSimpleAction* action = g_simple_action_new_stateful(
-      "talvira-no-blocking", nullptr, g_variant_new_boolean(site::for_run().content_blocking.covers(uri)));
+  const owned::Object<GSimpleAction> action(g_simple_action_new_stateful(
+      "talvira-no-blocking", nullptr, g_variant_new_boolean(site::for_run().content_blocking.covers(uri))));
   // The action dies with the menu; the view outlives any menu of its own.
-  g_signal_connect(action, "activate", G_CALLBACK(on_no_blocking), view);
-  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), no_blocking_label, nullptr));
-  g_object_unref(action);
+  g_signal_connect(action.get(), "activate", G_CALLBACK(on_no_blocking), view);
+  webkit_context_menu_append(
+      menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), no_blocking_label, nullptr));
 }
 
 }  // namespace content_blocker

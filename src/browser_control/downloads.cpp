@@ -4,17 +4,19 @@
 #include "browser_control/engine.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
+#include "browser_control/prompts/save_chooser.h"
 #include "browser_control/throttle.h"
-#include "ui/dialog_hints.h"
+#include "ui/owned.h"
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/main.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/progressbar.h>
@@ -35,38 +37,33 @@ constexpr goffset max_text_bytes = 8 * 1024 * 1024;
 class TextJob {
 public:
   TextJob(WebKitDownload* download, WebKitWebView* view)
-      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))), view_(WEBKIT_WEB_VIEW(g_object_ref(view)))
+      : download_(owned::ref(download)), view_(owned::ref(view))
   {
-    gchar* dir = g_build_filename(g_get_user_cache_dir(), "talvira", nullptr);
-    g_mkdir_with_parents(dir, 0700);
-    gchar* path = g_build_filename(dir, "shown-as-text-XXXXXX", nullptr);
-    const int fd = g_mkstemp_full(path, O_RDWR, 0600);
+    const std::string dir = Glib::build_filename(Glib::get_user_cache_dir(), "talvira");
+    g_mkdir_with_parents(dir.c_str(), 0700);
+    // g_mkstemp_full writes the name it made over the X's.
+    path_ = Glib::build_filename(dir, "shown-as-text-XXXXXX");
+    const int fd = g_mkstemp_full(&path_[0], O_RDWR, 0600);
     if (fd >= 0)
       close(fd);
-    path_ = path;
-    g_free(path);
-    g_free(dir);
-    g_signal_connect(download_, "decide-destination", G_CALLBACK(decide_destination_cb), this);
-    g_signal_connect(download_, "failed", G_CALLBACK(failed_cb), this);
-    g_signal_connect(download_, "finished", G_CALLBACK(finished_cb), this);
+    g_signal_connect(download_.get(), "decide-destination", G_CALLBACK(decide_destination_cb), this);
+    g_signal_connect(download_.get(), "failed", G_CALLBACK(failed_cb), this);
+    g_signal_connect(download_.get(), "finished", G_CALLBACK(finished_cb), this);
   }
 
   ~TextJob()
   {
-    g_signal_handlers_disconnect_by_data(download_, this);
+    g_signal_handlers_disconnect_by_data(download_.get(), this);
     g_unlink(path_.c_str());
-    g_object_unref(download_);
-    g_object_unref(view_);
   }
 
 private:
   static gboolean decide_destination_cb(WebKitDownload* download, gchar*, gpointer self)
   {
     auto* job = static_cast<TextJob*>(self);
-    gchar* uri = g_filename_to_uri(job->path_.c_str(), nullptr, nullptr);
+    const owned::String uri(g_filename_to_uri(job->path_.c_str(), nullptr, nullptr));
     webkit_download_set_allow_overwrite(download, TRUE);
-    webkit_download_set_destination(download, uri);
-    g_free(uri);
+    webkit_download_set_destination(download, uri.get());
     return TRUE;
   }
 
@@ -78,16 +75,15 @@ private:
     gchar* text = nullptr;
     gsize size = 0;
     if (!job->failed_ && g_file_get_contents(job->path_.c_str(), &text, &size, nullptr)) {
-      GBytes* bytes = g_bytes_new_take(text, size);
+      const owned::Bytes bytes(g_bytes_new_take(text, size));
       const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-      webkit_web_view_load_bytes(job->view_, bytes, "text/plain", nullptr, uri);
-      g_bytes_unref(bytes);
+      webkit_web_view_load_bytes(job->view_.get(), bytes.get(), "text/plain", nullptr, uri);
     }
     Glib::signal_idle().connect_once([job] { delete job; });
   }
 
-  WebKitDownload* download_;
-  WebKitWebView* view_;
+  owned::Object<WebKitDownload> download_;
+  owned::Object<WebKitWebView> view_;
   std::string path_;
   bool failed_ = false;
 };
@@ -95,21 +91,11 @@ private:
 std::optional<Destination> run_file_chooser(GtkWindow* parent, const std::string& folder,
                                             const std::string& suggested_name)
 {
-  Gtk::FileChooserDialog dialog("Сохранить файл", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  dialog.add_button("Отмена", Gtk::RESPONSE_CANCEL);
-  dialog.add_button("Сохранить", Gtk::RESPONSE_ACCEPT);
-  dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
-  dialog.set_do_overwrite_confirmation(true);
-  dialog.set_current_folder(folder);
-  dialog.set_current_name(suggested_name);
-  dialog_hints::prepare_modal(dialog, parent);
-  if (dialog.run() != Gtk::RESPONSE_ACCEPT)
-    return std::nullopt;
-  const std::string path = dialog.get_filename();
-  if (path.empty())
+  const auto path = prompts::SaveChooser(parent, folder, suggested_name).ask();
+  if (!path)
     return std::nullopt;
   // The chooser hands back an existing file only after asking to replace it.
-  return Destination{path, g_file_test(path.c_str(), G_FILE_TEST_EXISTS) != FALSE};
+  return Destination{*path, g_file_test(path->c_str(), G_FILE_TEST_EXISTS) != FALSE};
 }
 
 }  // namespace
@@ -134,9 +120,7 @@ namespace {
 
 std::string plain_name(const char* suggested)
 {
-  gchar* base = g_path_get_basename(suggested && *suggested ? suggested : "download");
-  std::string name(base);
-  g_free(base);
+  std::string name = Glib::path_get_basename(suggested && *suggested ? suggested : "download");
   if (name.empty() || name == "." || name == ".." || name == G_DIR_SEPARATOR_S)
     name = "download";
   // Room is left for the " (2)" a second file of the name gets.
@@ -178,7 +162,7 @@ DownloadsWindow& downloads_window();
 class Row : public Gtk::ListBoxRow {
 public:
   explicit Row(WebKitDownload* download)
-      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))),
+      : download_(owned::ref(download)),
         box_(Gtk::ORIENTATION_VERTICAL, 4),
         buttons_(Gtk::ORIENTATION_HORIZONTAL, 6),
         cancel_("Отмена"),
@@ -198,12 +182,10 @@ public:
     auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
     bold.insert(weight);
     name_.set_attributes(bold);
-    cancel_.signal_clicked().connect([this] { webkit_download_cancel(download_); });
+    cancel_.signal_clicked().connect([this] { webkit_download_cancel(download_.get()); });
     open_.signal_clicked().connect([this] { launch(path_); });
     open_folder_.signal_clicked().connect([this] {
-      gchar* folder = g_path_get_dirname(path_.c_str());
-      launch(folder);
-      g_free(folder);
+      launch(Glib::path_get_dirname(path_));
     });
     buttons_.pack_end(cancel_, Gtk::PACK_SHRINK);
     buttons_.pack_end(open_folder_, Gtk::PACK_SHRINK);
@@ -217,28 +199,25 @@ public:
     open_.hide();
     open_folder_.hide();
 
-    g_signal_connect(download_, "decide-destination", G_CALLBACK(decide_destination_cb), this);
-    g_signal_connect(download_, "notify::estimated-progress", G_CALLBACK(progress_cb), this);
-    g_signal_connect(download_, "failed", G_CALLBACK(failed_cb), this);
-    g_signal_connect(download_, "finished", G_CALLBACK(finished_cb), this);
+    g_signal_connect(download_.get(), "decide-destination", G_CALLBACK(decide_destination_cb), this);
+    g_signal_connect(download_.get(), "notify::estimated-progress", G_CALLBACK(progress_cb), this);
+    g_signal_connect(download_.get(), "failed", G_CALLBACK(failed_cb), this);
+    g_signal_connect(download_.get(), "finished", G_CALLBACK(finished_cb), this);
   }
 
   ~Row() override
   {
     idle_.disconnect();
-    g_signal_handlers_disconnect_by_data(download_, this);
+    g_signal_handlers_disconnect_by_data(download_.get(), this);
     if (!over_)
-      webkit_download_cancel(download_);
-    g_object_unref(download_);
+      webkit_download_cancel(download_.get());
   }
 
 private:
   static void launch(const std::string& path)
   {
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (uri)
-      g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
-    g_free(uri);
+    if (const owned::String uri{g_filename_to_uri(path.c_str(), nullptr, nullptr)})
+      g_app_info_launch_default_for_uri(uri.get(), nullptr, nullptr);
   }
 
   // Until the row is in the list, nobody else owns it.
@@ -253,27 +232,24 @@ private:
   void ask_destination(const std::string& suggested)
   {
     idle_ = Glib::signal_idle().connect([this, suggested] {
-      WebKitWebView* view = webkit_download_get_web_view(download_);
+      WebKitWebView* view = webkit_download_get_web_view(download_.get());
       // A page saves nothing the user did not ask for, and asks once at a time.
       if (view && !page_duties::begin_question(view, page_duties::Question::download)) {
-        webkit_download_cancel(download_);
+        webkit_download_cancel(download_.get());
         return false;
       }
       const auto chosen = choose_destination()(duty_ui::toplevel_of(view), downloads_folder(), suggested);
       if (view)
         page_duties::end_question(view);
       if (!chosen || over_) {
-        webkit_download_cancel(download_);
+        webkit_download_cancel(download_.get());
         return false;
       }
       path_ = safe_destination(*chosen);
-      webkit_download_set_allow_overwrite(download_, chosen->overwrite_confirmed && path_ == chosen->path);
-      gchar* uri = g_filename_to_uri(path_.c_str(), nullptr, nullptr);
-      webkit_download_set_destination(download_, uri);
-      g_free(uri);
-      gchar* base = g_path_get_basename(path_.c_str());
-      name_.set_text(base);
-      g_free(base);
+      webkit_download_set_allow_overwrite(download_.get(), chosen->overwrite_confirmed && path_ == chosen->path);
+      const owned::String uri(g_filename_to_uri(path_.c_str(), nullptr, nullptr));
+      webkit_download_set_destination(download_.get(), uri.get());
+      name_.set_text(Glib::path_get_basename(path_));
       status_.set_text("Начинается…");
       listed(duty_ui::toplevel_of(view));
       return false;
@@ -284,7 +260,7 @@ private:
 
   void on_progress()
   {
-    const double p = webkit_download_get_estimated_progress(download_);
+    const double p = webkit_download_get_estimated_progress(download_.get());
     bar_.set_fraction(std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0);
     if (!over_)
       report_.ask();
@@ -295,10 +271,10 @@ private:
   {
     if (over_)
       return;
-    const double received = static_cast<double>(webkit_download_get_received_data_length(download_));
-    WebKitURIResponse* response = webkit_download_get_response(download_);
+    const double received = static_cast<double>(webkit_download_get_received_data_length(download_.get()));
+    WebKitURIResponse* response = webkit_download_get_response(download_.get());
     const double total = response ? static_cast<double>(webkit_uri_response_get_content_length(response)) : 0;
-    const double elapsed = webkit_download_get_elapsed_time(download_);
+    const double elapsed = webkit_download_get_elapsed_time(download_.get());
     std::string text = size_text(received);
     if (total > 0)
       text += " из " + size_text(total);
@@ -332,7 +308,8 @@ private:
     // The engine writes under the mask that keeps its own files private; a
     // saved file is the user's, made as their other files are.
     g_chmod(path_.c_str(), 0666 & ~engine::user_umask());
-    status_.set_text("Сохранено, " + size_text(static_cast<double>(webkit_download_get_received_data_length(download_))));
+    status_.set_text("Сохранено, " +
+                     size_text(static_cast<double>(webkit_download_get_received_data_length(download_.get()))));
     cancel_.hide();
     open_.show();
     open_folder_.show();
@@ -347,7 +324,7 @@ private:
   static void failed_cb(WebKitDownload*, GError* error, gpointer self) { static_cast<Row*>(self)->on_failed(error); }
   static void finished_cb(WebKitDownload*, gpointer self) { static_cast<Row*>(self)->on_finished(); }
 
-  WebKitDownload* download_;
+  owned::Object<WebKitDownload> download_;
   std::string path_;
   bool over_ = false;
   bool failed_ = false;
@@ -439,10 +416,8 @@ std::string downloads_folder()
   if (folder && *folder)
     return folder;
   // Without a configured Downloads folder, the usual one if it is there.
-  gchar* usual = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
-  const std::string result = g_file_test(usual, G_FILE_TEST_IS_DIR) ? usual : g_get_home_dir();
-  g_free(usual);
-  return result;
+  const std::string usual = Glib::build_filename(Glib::get_home_dir(), "Downloads");
+  return g_file_test(usual.c_str(), G_FILE_TEST_IS_DIR) ? usual : Glib::get_home_dir();
 }
 
 std::string safe_destination(const Destination& destination)
@@ -450,12 +425,8 @@ std::string safe_destination(const Destination& destination)
   const std::string& path = destination.path;
   if (destination.overwrite_confirmed || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
     return path;
-  gchar* dir = g_path_get_dirname(path.c_str());
-  gchar* base = g_path_get_basename(path.c_str());
-  std::string name(base);
-  const std::string folder(dir);
-  g_free(base);
-  g_free(dir);
+  const std::string name = Glib::path_get_basename(path);
+  const std::string folder = Glib::path_get_dirname(path);
   // "archive.tar.gz" becomes "archive (2).tar.gz"; a leading dot is no extension.
   size_t dot = name.find('.', 1);
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
@@ -491,9 +462,8 @@ Response handling_of(WebKitResponsePolicyDecision* decision)
     // An attachment is saved, whatever its type says or leaves unsaid.
     char* disposition = nullptr;
     if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
-      const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
-      g_free(disposition);
-      if (attachment)
+      const owned::String held(disposition);
+      if (g_ascii_strcasecmp(disposition, "attachment") == 0)
         return Response::save;
     }
     if (!soup_message_headers_get_one(headers, "Content-Type")) {

@@ -1,10 +1,12 @@
 #include "browser_control/engine.h"
 
 #include "browser_control/content_blocker.h"
+#include "browser_control/engine_owned.h"
 #include "browser_control/network_duties.h"
 #include "browser_control/web_process.h"
 
 #include <gio/gio.h>
+#include <glibmm/miscutils.h>
 #include <glib/gstdio.h>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -27,10 +29,7 @@ constexpr const char* start_page_resource = "/org/example/talvira/start/start.ht
 
 std::string user_folder(const char* base)
 {
-  gchar* path = g_build_filename(base, program_folder, nullptr);
-  std::string result(path);
-  g_free(path);
-  return result;
+  return Glib::build_filename(base, program_folder);
 }
 
 // A quarter of the machine's memory, between 1 and 4 GiB: a page that grows
@@ -54,24 +53,22 @@ constexpr const char* own_page_headers[][2] = {
 void serve_start_page(WebKitURISchemeRequest* request, gpointer)
 {
   if (std::strcmp(webkit_uri_scheme_request_get_path(request), "start") != 0) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Нет такой страницы");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const owned::Error error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Нет такой страницы"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  GInputStream* stream =
-      g_resources_open_stream(start_page_resource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  const owned::Object<GInputStream> stream(
+      g_resources_open_stream(start_page_resource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
   gsize size = 0;
   g_resources_get_info(start_page_resource, G_RESOURCE_LOOKUP_FLAGS_NONE, &size, nullptr, nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_content_type(response, "text/html");
+  const owned::Object<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_content_type(response.get(), "text/html");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& header : own_page_headers)
     soup_message_headers_append(headers, header[0], header[1]);
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 WebKitWebContext* make_context()
@@ -84,22 +81,21 @@ WebKitWebContext* make_context()
   const std::string cache = cache_folder();
   make_private_folder(data);
   make_private_folder(cache);
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(memory, web_process_memory_limit());
+  const owned::Object<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  const owned::MemorySettings memory(webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_memory_limit(memory.get(), web_process_memory_limit());
   // Ended at the limit itself; the engine frees what it can well before.
-  webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
-  webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
-  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
-                                                 "memory-pressure-settings", memory, nullptr));
-  webkit_memory_pressure_settings_free(memory);
+  webkit_memory_pressure_settings_set_kill_threshold(memory.get(), 1.0);
+  webkit_memory_pressure_settings_set_poll_interval(memory.get(), 1.0);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                 data_manager.get(), "memory-pressure-settings", memory.get(),
+                                                 nullptr));
 
   // The engine forgets cookies at exit unless told where to keep them.
   const std::string cookies = data + "/cookies.sqlite";
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager),
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  g_object_unref(data_manager);
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "talvira", serve_start_page, nullptr, nullptr);
@@ -115,13 +111,12 @@ WebKitWebContext* make_context()
 void detect_unnamed_encodings(WebKitSettings* s)
 {
   webkit_settings_set_default_charset(s, "windows-1251");
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
+  const owned::FeatureList features(webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
     if (std::strcmp(webkit_feature_get_identifier(feature), "UsesEncodingDetector") == 0)
       webkit_settings_set_feature_enabled(s, feature, TRUE);
   }
-  webkit_feature_list_unref(features);
 }
 
 WebKitSettings* make_settings(bool composited)
@@ -139,7 +134,8 @@ WebKitWebView* make_view()
                                       settings(), nullptr));
 }
 
-// Made ahead of the first view, only to start the engine's processes.
+// Made ahead of the first view, only to start the engine's processes: our
+// reference, handed to the first view that is made, or kept for the run.
 WebKitWebView* warm_view = nullptr;
 
 // The engine's own sandbox program, at the path the engine was built with.
@@ -245,11 +241,8 @@ WebKitWebView* new_view()
   if (!web_processes_can_start())
     return nullptr;
   // The first view shares the warm-up view's process and starts a history of its own.
-  if (WebKitWebView* warm = std::exchange(warm_view, nullptr)) {
-    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(warm));
-    g_object_unref(warm);
-    return view;
-  }
+  if (const owned::Object<WebKitWebView> warm{std::exchange(warm_view, nullptr)})
+    return WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(warm.get()));
   return make_view();
 }
 

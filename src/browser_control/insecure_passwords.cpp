@@ -2,7 +2,7 @@
 
 #include "browser_control/connection_security.h"
 #include "browser_control/content_sharers.h"
-#include "browser_control/notice_bar.h"
+#include "browser_control/prompts/notice_bar.h"
 #include "site/site.h"
 #include "ui/owned.h"
 

@@ -1,9 +1,11 @@
 #include "browser_control/media_errors.h"
 
 #include "browser_control/content_sharers.h"
+#include "browser_control/engine_owned.h"
 #include "browser_control/page_state.h"
 
 #include <glib.h>
+#include <glibmm/miscutils.h>
 
 #include <cstdlib>
 #include <string>
@@ -63,22 +65,19 @@ std::string uri_of(WebKitWebView* view)
 
 std::string origin_of(const std::string& uri)
 {
-  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+  const owned::Uri parsed(g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!parsed)
     return uri;
-  const char* host = g_uri_get_host(parsed);
-  std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + (host ? host : "");
-  if (g_uri_get_port(parsed) > 0)
-    origin += ":" + std::to_string(g_uri_get_port(parsed));
-  g_uri_unref(parsed);
+  const char* host = g_uri_get_host(parsed.get());
+  std::string origin = std::string(g_uri_get_scheme(parsed.get())) + "://" + (host ? host : "");
+  if (g_uri_get_port(parsed.get()) > 0)
+    origin += ":" + std::to_string(g_uri_get_port(parsed.get()));
   return origin;
 }
 
 void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
 {
-  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-  const std::string report = text ? text : "";
-  g_free(text);
+  const std::string report = owned::take(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
   char* rest = nullptr;
   const long code = std::strtol(report.c_str(), &rest, 10);
   const bool video = rest && std::strtol(rest, &rest, 10) == 1;
@@ -103,11 +102,10 @@ void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
 void watch(WebKitWebView* view)
 {
   content_sharers::join(view, handler, [](WebKitUserContentManager* manager, Sharers* sharers) {
-    WebKitUserScript* script =
+    const owned::UserScript script(
         webkit_user_script_new_for_world(watch_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
     webkit_user_content_manager_register_script_message_handler_in_world(manager, handler, world);
     g_signal_connect(manager, "script-message-received::talviraMediaError", G_CALLBACK(on_report), sharers);
   });
@@ -133,10 +131,9 @@ std::vector<std::string> missing_codec_packages()
   };
   std::vector<std::string> missing;
   for (const auto& codec : codecs) {
-    gchar* path = g_build_filename(TALVIRA_GST_PLUGIN_DIR, codec.plugin, nullptr);
-    if (!g_file_test(path, G_FILE_TEST_EXISTS))
+    const std::string path = Glib::build_filename(TALVIRA_GST_PLUGIN_DIR, codec.plugin);
+    if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
       missing.push_back(codec.package);
-    g_free(path);
   }
   return missing;
 }

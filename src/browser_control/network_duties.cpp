@@ -1,21 +1,20 @@
 #include "browser_control/network_duties.h"
 
-#include "browser_control/auth_dialog.h"
 #include "browser_control/certificates.h"
 #include "browser_control/client_certificates.h"
+#include "browser_control/prompts/auth_dialog.h"
 #include "browser_control/content_blocker.h"
 #include "browser_control/credentials.h"
 #include "browser_control/downloads.h"
 #include "browser_control/duty_ui.h"
+#include "browser_control/engine_owned.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/https_attempt.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
-#include "ui/owned.h"
+#include "browser_control/prompts/external_program_question.h"
 
 #include <gio/gio.h>
-#include <glibmm/main.h>
-#include <gtkmm/messagedialog.h>
 
 #include <algorithm>
 #include <memory>
@@ -212,26 +211,13 @@ void ask_external(WebKitWebView* view, const std::string& uri, GAppInfo* handler
 {
   if (!page_duties::begin_question(view, page_duties::Question::external_program))
     return;
-  auto* dialog = new Gtk::MessageDialog("Открыть адрес во внешней программе?", false,
-                                        Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
-  dialog->set_name("TalviraExternal");
-  dialog->set_title("Внешняя программа");
-  dialog->set_secondary_text("Адрес «" + uri + "» откроет программа «" +
-                             g_app_info_get_display_name(handler) + "».");
-  dialog->add_button("Отмена", Gtk::RESPONSE_CANCEL);
-  dialog->add_button("Открыть", Gtk::RESPONSE_OK);
-  dialog->set_default_response(Gtk::RESPONSE_CANCEL);
-  duty_ui::prepare_dialog(*dialog, view);
   // The view stays until the user has answered.
   const std::shared_ptr<WebKitWebView> held = owned::ref(view);
-  dialog->signal_response().connect([dialog, uri, held](int response) {
+  prompts::ExternalProgramQuestion::ask(view, uri, g_app_info_get_display_name(handler), [uri, held](bool open) {
     page_duties::end_question(held.get());
-    if (response == Gtk::RESPONSE_OK)
+    if (open)
       g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
-    dialog->hide();
-    Glib::signal_idle().connect_once([dialog] { delete dialog; });
   });
-  dialog->show();
 }
 
 // True when `uri` is for another program and has been handed to the user's
@@ -252,14 +238,11 @@ bool hand_to_desktop(WebKitWebView* view, const std::string& uri)
 // A middle-click asks for a new window the way a target=_blank link does.
 void open_in_new_window(WebKitWebView* view, WebKitNavigationAction* action)
 {
-  struct ActionFree {
-    void operator()(WebKitNavigationAction* action) const { webkit_navigation_action_free(action); }
-  };
   struct Request {
     owned::Object<WebKitWebView> view;
-    std::unique_ptr<WebKitNavigationAction, ActionFree> action;
+    owned::NavigationAction action;
   };
-  auto* request = new Request{owned::ref(view), decltype(Request::action)(webkit_navigation_action_copy(action))};
+  auto* request = new Request{owned::ref(view), owned::NavigationAction(webkit_navigation_action_copy(action))};
   g_idle_add(
       [](gpointer data) -> gboolean {
         const std::unique_ptr<Request> r(static_cast<Request*>(data));

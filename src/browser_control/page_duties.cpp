@@ -3,14 +3,15 @@
 #include "browser_control/content_sharers.h"
 #include "browser_control/context_menu.h"
 #include "browser_control/duty_ui.h"
+#include "browser_control/engine_owned.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/page_state.h"
-#include "browser_control/question_bar.h"
+#include "browser_control/prompts/question_bar.h"
+#include "browser_control/prompts/unresponsive_question.h"
 #include "browser_control/script_dialogs.h"
 #include "site/rules.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/messagedialog.h>
 
 #include <memory>
 #include <optional>
@@ -33,9 +34,8 @@ void PageState::Duties::cancel_probe()
   }
   if (!probe)
     return;
-  g_cancellable_cancel(probe);
-  g_object_unref(probe);
-  probe = nullptr;
+  g_cancellable_cancel(probe.get());
+  probe.reset();
 }
 
 namespace page_duties {
@@ -71,7 +71,7 @@ void close_question(PageState& state)
 {
   if (!state.duties.question)
     return;
-  Gtk::MessageDialog* question = state.duties.question;
+  prompts::UnresponsiveQuestion* question = state.duties.question;
   state.duties.question = nullptr;
   question->hide();
   Glib::signal_idle().connect_once([question] { delete question; });
@@ -132,28 +132,25 @@ constexpr unsigned probe_wait_ms = 2000;
 void probe_then_ask(PageState& state)
 {
   state.duties.cancel_probe();
-  state.duties.probe = g_cancellable_new();
+  state.duties.probe.reset(g_cancellable_new());
   struct Probe {
     PageState* state;
-    GCancellable* cancellable;
+    owned::Object<GCancellable> cancellable;
   };
   auto finished = [](GObject* view, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Probe> p(static_cast<Probe*>(data));
+    const std::unique_ptr<Probe> p(static_cast<Probe*>(data));
     GError* error = nullptr;
-    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
-      g_object_unref(value);
-    if (error)
-      g_error_free(error);
-    const bool cancelled = g_cancellable_is_cancelled(p->cancellable);
-    g_object_unref(p->cancellable);
-    if (cancelled)
+    const owned::Object<JSCValue> value(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    const owned::Error failed(error);
+    if (g_cancellable_is_cancelled(p->cancellable.get()))
       return;
     // The page answered: whatever the flag says, it does not hang.
     p->state->duties.cancel_probe();
     close_question(*p->state);
   };
-  webkit_web_view_evaluate_javascript(state.view, "1", -1, duties_world, nullptr, state.duties.probe, finished,
-                                      new Probe{&state, G_CANCELLABLE(g_object_ref(state.duties.probe))});
+  webkit_web_view_evaluate_javascript(state.view, "1", -1, duties_world, nullptr, state.duties.probe.get(), finished,
+                                      new Probe{&state, owned::ref(state.duties.probe.get())});
   state.duties.probe_timer = g_timeout_add(probe_wait_ms, [](gpointer data) -> gboolean {
     auto* s = static_cast<PageState*>(data);
     s->duties.probe_timer = 0;
@@ -185,30 +182,21 @@ void ask_about_unresponsive(PageState& state)
 {
   if (state.duties.question)
     return;
-  const std::string host = duty_ui::host_of(current_uri(state.view));
-  state.duties.question = new Gtk::MessageDialog("Страница " + host + " не отвечает", false,
-                                          Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
-  Gtk::MessageDialog& q = *state.duties.question;
-  q.set_name("TalviraUnresponsive");
-  q.set_title("Страница не отвечает");
-  q.set_secondary_text("Можно подождать, пока она закончит работу, или остановить её.");
-  q.add_button("Остановить", Gtk::RESPONSE_REJECT);
-  q.add_button("Подождать", Gtk::RESPONSE_ACCEPT);
-  q.set_default_response(Gtk::RESPONSE_ACCEPT);
-  duty_ui::prepare_dialog(q, state.view);
+  using Answer = prompts::UnresponsiveQuestion::Answer;
+  auto* question = new prompts::UnresponsiveQuestion(state.view, duty_ui::host_of(current_uri(state.view)));
+  state.duties.question = question;
   PageState* s = &state;
   const unsigned asked_about = state.duties.page;
-  q.signal_response().connect([s, asked_about](int response) {
+  question->signal_answer().connect([s, asked_about](Answer answer) {
     close_question(*s);
     // Only the page the question named is stopped, never the one after it.
     if (s->duties.page != asked_about)
       return;
-    if (response == Gtk::RESPONSE_REJECT)
+    if (answer == Answer::stop)
       webkit_web_view_terminate_web_process(s->view);
     else if (!webkit_web_view_get_is_web_process_responsive(s->view))
       start_unresponsive_timer(*s);
   });
-  q.show();
 }
 
 void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data)
@@ -249,10 +237,11 @@ bool recent_input(const PageState& state)
 void wait_for_user_until_gone(WebKitWebView* view, gpointer thing)
 {
   wait_for_user(view);
+  // The view's reference goes with the thing.
   g_object_weak_ref(G_OBJECT(thing), [](gpointer v, GObject*) {
-    user_answered(static_cast<WebKitWebView*>(v));
-    g_object_unref(v);
-  }, g_object_ref(view));
+    const owned::Object<WebKitWebView> held(static_cast<WebKitWebView*>(v));
+    user_answered(held.get());
+  }, owned::ref(view).release());
 }
 
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer data)
@@ -325,8 +314,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   case site::Permissions::Decision::ask:
     break;
   }
-  std::shared_ptr<WebKitPermissionRequest> held(
-      WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), g_object_unref);
+  const std::shared_ptr<WebKitPermissionRequest> held = owned::ref(request);
   wait_for_user(view);
   question_bar::ask(view, "Сайт " + duty_ui::host_of(uri) + " " + access->question, "Разрешить",
                     "Запретить", [held, uri, kind = access->kind, view](question_bar::Answer answer) {
@@ -389,9 +377,7 @@ using Sharers = content_sharers::Views;
 void on_popup_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
 {
   auto* sharers = static_cast<Sharers*>(data);
-  char* href = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-  const std::string from = href ? href : "";
-  g_free(href);
+  const std::string from = owned::take(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
   std::vector<WebKitWebView*> targets;
   for (WebKitWebView* view : *sharers)
     if (current_uri(view) == from)
@@ -406,11 +392,10 @@ void on_popup_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
 void watch_popups(WebKitWebView* view)
 {
   content_sharers::join(view, popup_handler, [](WebKitUserContentManager* manager, Sharers* sharers) {
-    WebKitUserScript* script =
+    const owned::UserScript script(
         webkit_user_script_new(popup_watch_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
     webkit_user_content_manager_register_script_message_handler(manager, popup_handler);
     g_signal_connect(manager, "script-message-received::talviraPopupBlocked",
                      G_CALLBACK(on_popup_message), sharers);

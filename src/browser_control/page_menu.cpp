@@ -61,7 +61,7 @@ void choose(WebKitWebView* view, const char* charset)
 }
 
 struct Choice {
-  WebKitWebView* view;  // our own reference
+  owned::Object<WebKitWebView> view;
   const char* charset;
 };
 
@@ -70,12 +70,10 @@ void on_encoding(GSimpleAction* action, GVariant*, gpointer view)
 {
   const auto* encoding = static_cast<const Encoding*>(g_object_get_data(G_OBJECT(action), "talvira-encoding"));
   g_idle_add([](gpointer data) -> gboolean {
-    auto* choice = static_cast<Choice*>(data);
-    choose(choice->view, choice->charset);
-    g_object_unref(choice->view);
-    delete choice;
+    const std::unique_ptr<Choice> choice(static_cast<Choice*>(data));
+    choose(choice->view.get(), choice->charset);
     return G_SOURCE_REMOVE;
-  }, new Choice{WEBKIT_WEB_VIEW(g_object_ref(view)), encoding->charset});
+  }, new Choice{owned::ref(WEBKIT_WEB_VIEW(view)), encoding->charset});
 }
 
 // What the page is read in now, by the user's choice or automatically.
@@ -92,13 +90,13 @@ WebKitContextMenu* encoding_menu(WebKitWebView* view)
   WebKitContextMenu* menu = webkit_context_menu_new();
   for (const Encoding& encoding : encodings) {
     const std::string name = std::string("talvira-encoding-") + (encoding.charset ? encoding.charset : "auto");
-    GSimpleAction* action =
-        g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(chosen_now(view, encoding)));
-    g_object_set_data(G_OBJECT(action), "talvira-encoding", const_cast<Encoding*>(&encoding));
+    const owned::Object<GSimpleAction> action(
+        g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(chosen_now(view, encoding))));
+    g_object_set_data(G_OBJECT(action.get()), "talvira-encoding", const_cast<Encoding*>(&encoding));
     // The action dies with the menu; the view outlives any menu of its own.
-    g_signal_connect(action, "activate", G_CALLBACK(on_encoding), view);
-    webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), encoding.label, nullptr));
-    g_object_unref(action);
+    g_signal_connect(action.get(), "activate", G_CALLBACK(on_encoding), view);
+    webkit_context_menu_append(
+        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), encoding.label, nullptr));
   }
   return menu;
 }
@@ -107,10 +105,10 @@ void on_downloads(GSimpleAction*, GVariant*, gpointer view)
 {
   // Once the menu is gone.
   g_idle_add([](gpointer v) -> gboolean {
-    downloads::show_window(duty_ui::toplevel_of(static_cast<WebKitWebView*>(v)));
-    g_object_unref(v);
+    const owned::Object<WebKitWebView> held(static_cast<WebKitWebView*>(v));
+    downloads::show_window(duty_ui::toplevel_of(held.get()));
     return G_SOURCE_REMOVE;
-  }, g_object_ref(view));
+  }, owned::ref(WEBKIT_WEB_VIEW(view)).release());
 }
 
 }  // namespace
@@ -118,10 +116,10 @@ void on_downloads(GSimpleAction*, GVariant*, gpointer view)
 void add_items(WebKitWebView* view, WebKitContextMenu* menu)
 {
   webkit_context_menu_append(menu, webkit_context_menu_item_new_with_submenu("Кодировка", encoding_menu(view)));
-  GSimpleAction* downloads = g_simple_action_new("talvira-downloads", nullptr);
-  g_signal_connect(downloads, "activate", G_CALLBACK(on_downloads), view);
-  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(downloads), "Загрузки", nullptr));
-  g_object_unref(downloads);
+  const owned::Object<GSimpleAction> downloads(g_simple_action_new("talvira-downloads", nullptr));
+  g_signal_connect(downloads.get(), "activate", G_CALLBACK(on_downloads), view);
+  webkit_context_menu_append(
+      menu, webkit_context_menu_item_new_from_gaction(G_ACTION(downloads.get()), "Загрузки", nullptr));
 }
 
 // The engine keeps a chosen encoding for every later page of the view; it

@@ -2,6 +2,7 @@
 
 #include "browser_control/browser_control.h"
 #include "browser_control/connection_security.h"
+#include "ui/owned.h"
 
 #include <webkit2/webkit2.h>
 
@@ -10,11 +11,9 @@
 #include <optional>
 #include <string>
 
-namespace Gtk {
-class MessageDialog;
-}
-namespace script_dialogs {
+namespace prompts {
 class PageDialog;
+class UnresponsiveQuestion;
 }
 namespace content_blocker {
 struct Content;
@@ -79,7 +78,7 @@ struct PageState {
     ~Duties();
     void cancel_probe();
     guint unresponsive_timer = 0;
-    Gtk::MessageDialog* question = nullptr;
+    prompts::UnresponsiveQuestion* question = nullptr;
     int waits_for_user = 0;
     gint64 last_input_us = 0;
     // Inputs counted, and the count when each grant was last used.
@@ -95,7 +94,7 @@ struct PageState {
     // Counts the pages committed in the view; a hang belongs to one of them.
     unsigned page = 0;
     unsigned hung_page = 0;
-    GCancellable* probe = nullptr;  // our own reference, while the page is asked whether it answers
+    owned::Object<GCancellable> probe;  // while the page is asked whether it answers
     guint probe_timer = 0;
     bool question_open = false;
     sigc::signal<void> popup_blocked;
@@ -109,7 +108,7 @@ struct PageState {
   struct Dialogs {
     // While the next page loads, the view's address is already the next's.
     std::string page;
-    script_dialogs::PageDialog* open = nullptr;
+    prompts::PageDialog* open = nullptr;
     // The user has gone on in the tab: the page's further dialogs get no
     // say until the next page is in.
     bool silenced = false;

@@ -1,16 +1,13 @@
 #include "browser_control/script_dialogs.h"
 
 #include "browser_control/duty_ui.h"
+#include "browser_control/engine_owned.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
+#include "browser_control/prompts/page_dialog.h"
 #include "site/rules.h"
 
-#include <glibmm/main.h>
-#include <gtkmm/box.h>
-#include <gtkmm/checkbutton.h>
-#include <gtkmm/entry.h>
-#include <gtkmm/messagedialog.h>
-
+#include <memory>
 #include <string>
 
 namespace script_dialogs {
@@ -62,143 +59,39 @@ void answer_silently(WebKitScriptDialog* dialog)
   }
 }
 
-}  // namespace
-
-// The page's own dialog. It belongs to the page's tab, not to the whole
-// window: the rest of the window stays usable, and the dialog hides while
-// its tab is not shown.
-class PageDialog : public Gtk::MessageDialog {
-public:
-  PageDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Site* site, bool offer_block)
-      : Gtk::MessageDialog("", false, Gtk::MESSAGE_OTHER, Gtk::BUTTONS_NONE, false),
-        view_(view), dialog_(webkit_script_dialog_ref(dialog)), site_(site)
-  {
-    set_name("TalviraScriptDialog");
-    duty_ui::prepare_dialog(*this, view);
-    set_modal(false);
-    const std::string host = duty_ui::host_of(page_address(view));
-    const std::string message = webkit_script_dialog_get_message(dialog);
-    type_ = webkit_script_dialog_get_dialog_type(dialog);
-
-    if (type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-      set_title("Покинуть страницу?");
-      set_message("Покинуть страницу?");
-      set_secondary_text("Изменения, которые вы внесли на странице " + host + ", могут не сохраниться.");
-      add_button("Остаться", Gtk::RESPONSE_CANCEL);
-      add_button("Покинуть", Gtk::RESPONSE_OK);
-    } else {
-      set_title("Страница " + host + " сообщает");
-      set_message(message);
-      if (type_ == WEBKIT_SCRIPT_DIALOG_ALERT) {
-        add_button("ОК", Gtk::RESPONSE_OK);
-      } else {
-        add_button("Отмена", Gtk::RESPONSE_CANCEL);
-        add_button("ОК", Gtk::RESPONSE_OK);
-      }
-    }
-    set_default_response(Gtk::RESPONSE_OK);
-
-    Gtk::Box* area = get_message_area();
-    if (type_ == WEBKIT_SCRIPT_DIALOG_PROMPT) {
-      entry_.set_name("prompt");
-      entry_.set_text(webkit_script_dialog_prompt_get_default_text(dialog));
-      entry_.set_activates_default(true);
-      area->pack_start(entry_, Gtk::PACK_SHRINK);
-    }
-    if (offer_block) {
-      block_.set_name("block");
-      block_.set_label("Больше не показывать сообщения этой страницы");
-      area->pack_start(block_, Gtk::PACK_SHRINK);
-    }
-    g_object_weak_ref(G_OBJECT(view_), view_gone_cb, this);
-    g_signal_connect(view_, "map", G_CALLBACK(tab_shown_cb), this);
-    g_signal_connect(view_, "unmap", G_CALLBACK(tab_hidden_cb), this);
-    state_of(view_).open = this;
-    page_duties::wait_for_user(view_);
-    show_all();
-    if (!gtk_widget_get_mapped(GTK_WIDGET(view_)))
-      hide();
-  }
-
-  ~PageDialog() override
-  {
-    forget_view();
-    finish(false);
-  }
-
-  // Answers "no" for the user who went elsewhere in the tab.
-  void dismiss() { response(Gtk::RESPONSE_CANCEL); }
-
-protected:
-  void on_response(int response) override
-  {
-    if (!dialog_)
-      return;
-    const bool ok = response == Gtk::RESPONSE_OK;
-    if (view_ && block_.get_active())
-      site_->blocked = true;
-    if (type_ == WEBKIT_SCRIPT_DIALOG_PROMPT && ok)
-      webkit_script_dialog_prompt_set_text(dialog_, entry_.get_text().c_str());
-    const bool stayed = type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && !ok && view_;
-    WebKitWebView* view = view_;
-    finish(ok);
-    forget_view();
-    if (stayed)
-      state_of(view).stayed.emit();
-    hide();
-    Glib::signal_idle().connect_once([this] { delete this; });
-  }
-
-private:
-  void forget_view()
-  {
-    if (!view_)
-      return;
-    WebKitWebView* view = view_;
-    view_ = nullptr;
-    g_signal_handlers_disconnect_by_data(view, this);
-    g_object_weak_unref(G_OBJECT(view), view_gone_cb, this);
-    if (state_of(view).open == this)
-      state_of(view).open = nullptr;
-    page_duties::user_answered(view);
-  }
-
-  static void tab_shown_cb(GtkWidget*, gpointer self)
-  {
-    auto* d = static_cast<PageDialog*>(self);
-    if (d->dialog_)
-      d->present();
-  }
-
-  static void tab_hidden_cb(GtkWidget*, gpointer self) { static_cast<PageDialog*>(self)->hide(); }
-
-  void finish(bool ok)
-  {
-    if (!dialog_)
-      return;
-    if (type_ == WEBKIT_SCRIPT_DIALOG_CONFIRM || type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
-      webkit_script_dialog_confirm_set_confirmed(dialog_, ok);
-    webkit_script_dialog_close(dialog_);
-    webkit_script_dialog_unref(dialog_);
-    dialog_ = nullptr;
-  }
-
-  static void view_gone_cb(gpointer self, GObject*)
-  {
-    auto* d = static_cast<PageDialog*>(self);
-    d->view_ = nullptr;
-    d->response(Gtk::RESPONSE_CANCEL);
-  }
-
-  WebKitWebView* view_;
-  WebKitScriptDialog* dialog_;
-  Site* site_;
-  WebKitScriptDialogType type_ = WEBKIT_SCRIPT_DIALOG_ALERT;
-  Gtk::Entry entry_;
-  Gtk::CheckButton block_;
-};
-
-namespace {
+// Asks the user through the page's own dialog; what the answer does to the
+// page and its site is done here.
+void ask(WebKitWebView* view, WebKitScriptDialog* request, Site* site, bool offer_block)
+{
+  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(request);
+  // The dialog deletes itself once answered.
+  auto* dialog = new prompts::PageDialog(
+      view, type, duty_ui::host_of(page_address(view)), webkit_script_dialog_get_message(request),
+      type == WEBKIT_SCRIPT_DIALOG_PROMPT ? webkit_script_dialog_prompt_get_default_text(request) : "", offer_block);
+  const std::shared_ptr<WebKitScriptDialog> held = owned::ScriptDialog(webkit_script_dialog_ref(request));
+  dialog->signal_answer().connect(
+      [dialog, held, site, type](WebKitWebView* view, const prompts::PageDialog::Answer& answer) {
+        if (view && answer.block)
+          site->blocked = true;
+        if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && answer.ok)
+          webkit_script_dialog_prompt_set_text(held.get(), answer.text.c_str());
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+          webkit_script_dialog_confirm_set_confirmed(held.get(), answer.ok);
+        webkit_script_dialog_close(held.get());
+        // The view went first: nothing is left to tell.
+        if (!view)
+          return;
+        Dialogs& state = state_of(view);
+        if (state.open == dialog)
+          state.open = nullptr;
+        page_duties::user_answered(view);
+        if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && !answer.ok)
+          state.stayed.emit();
+      });
+  state_of(view).open = dialog;
+  page_duties::wait_for_user(view);
+  dialog->show_in_tab();
+}
 
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data)
 {
@@ -218,8 +111,7 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
     return TRUE;
   }
   ++site.shown;
-  // The dialog closes the request when answered and then deletes itself.
-  new PageDialog(view, dialog, &site, site.shown > shown_before_offer);
+  ask(view, dialog, &site, site.shown > shown_before_offer);
   return TRUE;
 }
 

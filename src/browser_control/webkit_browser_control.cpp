@@ -15,12 +15,13 @@
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
-#include "browser_control/popup_window.h"
+#include "browser_control/prompts/popup_window.h"
 #include "browser_control/script_dialogs.h"
 #include "browser_control/spelling.h"
 #include "site/rules.h"
 
 #include <glibmm/main.h>
+#include <glibmm/markup.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,16 +33,13 @@ WebKitBrowserControl::~WebKitBrowserControl()
 {
   cancel_title_wait();
   drop_page_links();
-  if (source_wait_) {
-    g_cancellable_cancel(source_wait_);
-    g_object_unref(source_wait_);
-  }
+  if (source_wait_)
+    g_cancellable_cancel(source_wait_.get());
   if (!view_)
     return;
-  g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_), this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_.get()), this);
   // The toolkit has already taken the view out of this box.
-  g_signal_handlers_disconnect_by_data(view_, this);
-  g_object_unref(view_);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
 WebKitWebView* WebKitBrowserControl::view()
@@ -50,52 +48,52 @@ WebKitWebView* WebKitBrowserControl::view()
     if (WebKitWebView* made = engine::new_view())
       attach_view(made);
   }
-  return view_;
+  return view_.get();
 }
 
 void WebKitBrowserControl::attach_view(WebKitWebView* view)
 {
-  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
-  page_state::attach(view_);
-  g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
-  g_signal_connect(view_, "notify::title", G_CALLBACK(title_cb), this);
-  g_signal_connect(view_, "create", G_CALLBACK(create_cb), this);
-  g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(mouse_target_cb), this);
+  view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  page_state::attach(view_.get());
+  g_signal_connect(view_.get(), "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
+  g_signal_connect(view_.get(), "notify::title", G_CALLBACK(title_cb), this);
+  g_signal_connect(view_.get(), "create", G_CALLBACK(create_cb), this);
+  g_signal_connect(view_.get(), "mouse-target-changed", G_CALLBACK(mouse_target_cb), this);
   // A hidden tab's view hears of no more pointer moves.
-  g_signal_connect_swapped(view_, "unmap", G_CALLBACK(unmap_cb), this);
-  network_duties::attach_to_view(view_);
-  page_duties::attach_to_view(view_);
-  choosers::attach_to_view(view_);
-  full_screen_video::attach_to_view(view_);
-  spelling::attach_to_view(view_);
-  media_errors::attach_to_view(view_);
-  insecure_passwords::attach_to_view(view_);
-  certificates::attach_to_view(view_);
-  g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
-  WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+  g_signal_connect_swapped(view_.get(), "unmap", G_CALLBACK(unmap_cb), this);
+  network_duties::attach_to_view(view_.get());
+  page_duties::attach_to_view(view_.get());
+  choosers::attach_to_view(view_.get());
+  full_screen_video::attach_to_view(view_.get());
+  spelling::attach_to_view(view_.get());
+  media_errors::attach_to_view(view_.get());
+  insecure_passwords::attach_to_view(view_.get());
+  certificates::attach_to_view(view_.get());
+  g_signal_connect(view_.get(), "scroll-event", G_CALLBACK(scroll_cb), this);
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view_.get());
   g_signal_connect(finder, "found-text", G_CALLBACK(found_cb), this);
   g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(not_found_cb), this);
   if (zoom_ != 1.0)
-    webkit_web_view_set_zoom_level(view_, zoom_);
+    webkit_web_view_set_zoom_level(view_.get(), zoom_);
   // What the page's record raises, passed on as this control's own signals.
-  PageState& page = page_state::of(view_);
+  PageState& page = page_state::of(view_.get());
   page_links_ = {
       page.load_changed.connect(sigc::mem_fun(*this, &WebKitBrowserControl::on_load_changed)),
       page.media_failed.connect([this](const std::string& line) { notice_.emit(*this, line); }),
-      content_blocker::blocked_changed(view_).connect([this](int count) { blocked_.emit(*this, count); }),
+      content_blocker::blocked_changed(view_.get()).connect([this](int count) { blocked_.emit(*this, count); }),
       page.menu_chosen.connect([this](Command c) { command_.emit(*this, c); }),
       page.duties.popup_blocked.connect([this] { popup_blocked_.emit(*this); }),
       page.duties.fullscreen_changed.connect([this](bool on) { full_screen_.emit(*this, on); }),
       // Staying on the page ends the load that would have left it.
       page.dialogs.stayed.connect([this] {
-        const char* uri = webkit_web_view_get_uri(view_);
+        const char* uri = webkit_web_view_get_uri(view_.get());
         stayed_from_ = uri ? uri : "";
         loading_ = true;
         finish_load();
       }),
       page.https.over_http.connect([this] { over_http_.emit(*this); }),
       page.security_changed.connect([this] {
-        security_ = page_state::of(view_).security;
+        security_ = page_state::of(view_.get()).security;
         security_change_.emit(*this, security_);
       }),
       page.duties.cannot_start.connect([this] { show_unavailable(LocationURL().raw()); }),
@@ -105,8 +103,8 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
     remove(*unavailable_);
     unavailable_.reset();
   }
-  gtk_box_pack_start(GTK_BOX(gobj()), GTK_WIDGET(view_), TRUE, TRUE, 0);
-  gtk_widget_show(GTK_WIDGET(view_));
+  gtk_box_pack_start(GTK_BOX(gobj()), GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
+  gtk_widget_show(GTK_WIDGET(view_.get()));
 }
 
 void WebKitBrowserControl::drop_page_links()
@@ -120,8 +118,7 @@ void WebKitBrowserControl::detach_view()
 {
   if (!view_)
     return;
-  WebKitWebView* old = view_;
-  view_ = nullptr;
+  WebKitWebView* old = view_.release();
   show_link({});
   drop_page_links();
   g_signal_handlers_disconnect_by_data(old, this);
@@ -136,7 +133,7 @@ void WebKitBrowserControl::detach_view()
   // The old view may be the one whose signal is running right now; let it
   // finish before the last reference goes.
   g_idle_add([](gpointer v) -> gboolean {
-    g_object_unref(v);
+    const owned::Object<WebKitWebView> last(static_cast<WebKitWebView*>(v));
     return G_SOURCE_REMOVE;
   }, old);
 }
@@ -150,8 +147,8 @@ void WebKitBrowserControl::Navigate(const Glib::ustring& url)
     show_unavailable(credentials::split(typed->address).address);
     return;
   }
-  take_over(view_);
-  https_attempt::load(view_, *typed);
+  take_over(view_.get());
+  https_attempt::load(view_.get(), *typed);
 }
 
 void WebKitBrowserControl::show_unavailable(const std::string& address)
@@ -180,48 +177,48 @@ void WebKitBrowserControl::try_again()
 }
 
 // With no view yet there is nothing to go back to, stop or reload.
-void WebKitBrowserControl::GoBack() { if (take_over(view_)) webkit_web_view_go_back(view_); }
-void WebKitBrowserControl::GoForward() { if (take_over(view_)) webkit_web_view_go_forward(view_); }
-void WebKitBrowserControl::Stop() { if (take_over(view_)) webkit_web_view_stop_loading(view_); }
+void WebKitBrowserControl::GoBack() { if (take_over(view_.get())) webkit_web_view_go_back(view_.get()); }
+void WebKitBrowserControl::GoForward() { if (take_over(view_.get())) webkit_web_view_go_forward(view_.get()); }
+void WebKitBrowserControl::Stop() { if (take_over(view_.get())) webkit_web_view_stop_loading(view_.get()); }
 void WebKitBrowserControl::Refresh()
 {
   if (!view_ && unavailable_) {
     try_again();
     return;
   }
-  if (!take_over(view_))
+  if (!take_over(view_.get()))
     return;
   // The engine cannot fetch a source page again; it is shown again.
   if (show_source_again())
     return;
-  webkit_web_view_reload(view_);
+  webkit_web_view_reload(view_.get());
 }
 
 bool WebKitBrowserControl::show_source_again()
 {
-  const char* uri = webkit_web_view_get_uri(view_);
+  const char* uri = webkit_web_view_get_uri(view_.get());
   if (source_html_.empty() || !uri || source_uri_ != uri)
     return false;
-  webkit_web_view_load_alternate_html(view_, source_html_.c_str(), source_uri_.c_str(), nullptr);
+  webkit_web_view_load_alternate_html(view_.get(), source_html_.c_str(), source_uri_.c_str(), nullptr);
   return true;
 }
 
 void WebKitBrowserControl::ReloadBypassingCache()
 {
-  if (take_over(view_) && !show_source_again())
-    webkit_web_view_reload_bypass_cache(view_);
+  if (take_over(view_.get()) && !show_source_again())
+    webkit_web_view_reload_bypass_cache(view_.get());
 }
 
 bool WebKitBrowserControl::Busy() const
 {
-  return view_ && webkit_web_view_is_loading(view_);
+  return view_ && webkit_web_view_is_loading(view_.get());
 }
 
 void WebKitBrowserControl::Find(const Glib::ustring& text, bool forward, bool case_sensitive)
 {
   if (!view_)
     return;
-  WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view_.get());
   if (text.empty()) {
     StopFind();
     return;
@@ -260,7 +257,7 @@ void WebKitBrowserControl::start_find()
   find_waiting_ = false;
   // One search both counts and highlights: on a page of megabytes each
   // pass over it takes the page a good part of a second.
-  webkit_find_controller_search(webkit_web_view_get_find_controller(view_), find_text_.c_str(), options,
+  webkit_find_controller_search(webkit_web_view_get_find_controller(view_.get()), find_text_.c_str(), options,
                                 most_counted_matches);
 }
 
@@ -279,7 +276,7 @@ void WebKitBrowserControl::StopFind()
   find_current_ = find_count_ = 0;
   find_waiting_ = false;
   if (view_)
-    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_));
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_.get()));
 }
 
 void WebKitBrowserControl::on_found(guint count)
@@ -299,7 +296,7 @@ void WebKitBrowserControl::SetZoom(double level)
 {
   zoom_ = level;
   if (view_)
-    webkit_web_view_set_zoom_level(view_, level);
+    webkit_web_view_set_zoom_level(view_.get(), level);
 }
 
 // The page in takes the zoom chosen for its site; until the first zoom
@@ -313,13 +310,13 @@ void WebKitBrowserControl::follow_site_zoom()
 
 double WebKitBrowserControl::Zoom() const
 {
-  return view_ ? webkit_web_view_get_zoom_level(view_) : zoom_;
+  return view_ ? webkit_web_view_get_zoom_level(view_.get()) : zoom_;
 }
 
 void WebKitBrowserControl::LeaveFullScreen()
 {
   if (view_)
-    page_duties::leave_fullscreen(view_);
+    page_duties::leave_fullscreen(view_.get());
 }
 
 GtkPrintSettings* WebKitBrowserControl::print_settings()
@@ -330,41 +327,37 @@ GtkPrintSettings* WebKitBrowserControl::print_settings()
 
 void WebKitBrowserControl::Print()
 {
-  if (!view_ || !webkit_web_view_get_uri(view_))
+  if (!view_ || !webkit_web_view_get_uri(view_.get()))
     return;
-  WebKitPrintOperation* operation = webkit_print_operation_new(view_);
-  webkit_print_operation_set_print_settings(operation, print_settings());
-  // The operation lives until its printing is done.
-  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
-                   nullptr);
+  owned::Object<WebKitPrintOperation> operation(webkit_print_operation_new(view_.get()));
+  webkit_print_operation_set_print_settings(operation.get(), print_settings());
+  // Once it prints, the operation lives until its printing is done.
+  g_signal_connect(operation.get(), "finished",
+                   G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }), nullptr);
   // Not the page's window.print(): the user asked, so no check for a recent click.
   // The dialog runs a loop of its own, in which the tab may get another view.
-  WebKitWebView* printed = WEBKIT_WEB_VIEW(g_object_ref(view_));
-  page_duties::wait_for_user(printed);
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(printed));
+  const owned::Object<WebKitWebView> printed = owned::ref(view_.get());
+  page_duties::wait_for_user(printed.get());
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(printed.get()));
   const WebKitPrintOperationResponse response =
-      webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
-  page_duties::user_answered(printed);
-  g_object_unref(printed);
-  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
-    GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation);
-    if (chosen && chosen != print_settings())
-      gtk_print_settings_foreach(chosen, [](const gchar* key, const gchar* value, gpointer) {
-        gtk_print_settings_set(print_settings(), key, value);
-      }, nullptr);
-  } else {
-    g_object_unref(operation);
-  }
+      webkit_print_operation_run_dialog(operation.get(), GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
+  page_duties::user_answered(printed.get());
+  if (response != WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
+    return;
+  GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation.get());
+  if (chosen && chosen != print_settings())
+    gtk_print_settings_foreach(chosen, [](const gchar* key, const gchar* value, gpointer) {
+      gtk_print_settings_set(print_settings(), key, value);
+    }, nullptr);
+  // From here the "finished" handler lets it go.
+  operation.release();
 }
 
 namespace {
 
 std::string escaped(const std::string& text)
 {
-  char* e = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
-  std::string result = e;
-  g_free(e);
-  return result;
+  return Glib::Markup::escape_text(text).raw();
 }
 
 // The page's text as numbered lines; nothing of it is markup, and the page
@@ -403,52 +396,43 @@ std::string source_page(const std::string& address, const std::string& text)
 void WebKitBrowserControl::ShowSourceOf(BrowserControl& of)
 {
   auto* other = dynamic_cast<WebKitBrowserControl*>(&of);
-  WebKitWebResource* resource = other && other->view_ ? webkit_web_view_get_main_resource(other->view_) : nullptr;
+  WebKitWebResource* resource = other && other->view_ ? webkit_web_view_get_main_resource(other->view_.get()) : nullptr;
   const std::string address = of.LocationURL().raw();
   if (!resource) {
     on_source_data(address, nullptr, 0);
     return;
   }
-  if (source_wait_) {
-    g_cancellable_cancel(source_wait_);
-    g_object_unref(source_wait_);
-  }
-  source_wait_ = g_cancellable_new();
+  if (source_wait_)
+    g_cancellable_cancel(source_wait_.get());
+  source_wait_.reset(g_cancellable_new());
   struct Wait {
     WebKitBrowserControl* self;
     std::string address;
-    GCancellable* cancellable;
+    owned::Object<GCancellable> cancellable;
   };
   // What the engine already has: the page is not fetched again.
-  webkit_web_resource_get_data(resource, source_wait_, [](GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Wait> wait(static_cast<Wait*>(data));
+  webkit_web_resource_get_data(resource, source_wait_.get(), [](GObject* source, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<Wait> wait(static_cast<Wait*>(data));
     gsize length = 0;
     GError* error = nullptr;
-    guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
-    const bool cancelled = g_cancellable_is_cancelled(wait->cancellable);
-    g_object_unref(wait->cancellable);
-    if (error)
-      g_error_free(error);
-    if (!cancelled)
-      wait->self->on_source_data(wait->address, bytes, bytes ? length : 0);
-    g_free(bytes);
-  }, new Wait{this, address, G_CANCELLABLE(g_object_ref(source_wait_))});
+    const std::unique_ptr<guchar, owned::Free> bytes(
+        webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error));
+    const owned::Error failed(error);
+    if (!g_cancellable_is_cancelled(wait->cancellable.get()))
+      wait->self->on_source_data(wait->address, bytes.get(), bytes ? length : 0);
+  }, new Wait{this, address, owned::ref(source_wait_.get())});
 }
 
 void WebKitBrowserControl::on_source_data(const std::string& address, const guchar* data, gsize length)
 {
-  if (source_wait_) {
-    g_object_unref(source_wait_);
-    source_wait_ = nullptr;
-  }
-  char* valid = g_utf8_make_valid(reinterpret_cast<const char*>(data ? data : reinterpret_cast<const guchar*>("")),
-                                  static_cast<gssize>(length));
+  source_wait_.reset();
+  const std::string valid = owned::take(g_utf8_make_valid(
+      reinterpret_cast<const char*>(data ? data : reinterpret_cast<const guchar*>("")), static_cast<gssize>(length)));
   source_html_ = source_page(address, valid);
-  g_free(valid);
   source_uri_ = "view-source:" + address;
   if (!take_over(view()))
     return;
-  webkit_web_view_load_alternate_html(view_, source_html_.c_str(), source_uri_.c_str(), nullptr);
+  webkit_web_view_load_alternate_html(view_.get(), source_html_.c_str(), source_uri_.c_str(), nullptr);
 }
 
 bool WebKitBrowserControl::take_over(WebKitWebView* view)
@@ -465,7 +449,7 @@ Glib::ustring WebKitBrowserControl::LocationName() const
 {
   if (!view_)
     return unavailable_ ? Glib::ustring(UnavailablePage::title) : Glib::ustring();
-  const char* title = webkit_web_view_get_title(view_);
+  const char* title = webkit_web_view_get_title(view_.get());
   return title && *title ? Glib::ustring(title) : LocationURL();
 }
 
@@ -473,7 +457,7 @@ Glib::ustring WebKitBrowserControl::LocationURL() const
 {
   if (!view_)
     return unavailable_ ? Glib::ustring(unavailable_->address()) : Glib::ustring();
-  const char* uri = webkit_web_view_get_uri(view_);
+  const char* uri = webkit_web_view_get_uri(view_.get());
   // The engine goes on naming the address the user chose not to go to.
   if (uri && !stayed_from_.empty() && stayed_from_ == uri)
     return Glib::ustring(page_uri_);
@@ -492,7 +476,7 @@ void WebKitBrowserControl::on_load_changed(WebKitLoadEvent event)
     progress_change_.emit(*this, 0, 100);
     break;
   case WEBKIT_LOAD_COMMITTED:
-    if (const char* uri = webkit_web_view_get_uri(view_))
+    if (const char* uri = webkit_web_view_get_uri(view_.get()))
       page_uri_ = uri;
     follow_site_zoom();
     title_seen_ = false;
@@ -517,14 +501,14 @@ void WebKitBrowserControl::on_progress()
   if (!loading_ || finish_pending_)
     return;
   // 100 is kept for the one event that ends the load.
-  const double p = webkit_web_view_get_estimated_load_progress(view_);
+  const double p = webkit_web_view_get_estimated_load_progress(view_.get());
   const int progress = std::clamp(static_cast<int>(std::lround(p * 100)), 0, 99);
   progress_change_.emit(*this, progress, 100);
 }
 
 void WebKitBrowserControl::on_title()
 {
-  const char* title = webkit_web_view_get_title(view_);
+  const char* title = webkit_web_view_get_title(view_.get());
   if (title && *title) {
     title_seen_ = true;
     if (finish_pending_) {
@@ -590,17 +574,15 @@ WebKitWebView* WebKitBrowserControl::adopt_new_window(WebKitWebView* requester)
   loading_ = false;
   // The tab keeps its history: the old view's back list, a few kilobytes,
   // goes to the new view; the old view and its page are let go.
-  WebKitWebViewSessionState* history = view_ ? webkit_web_view_get_session_state(view_) : nullptr;
+  const owned::SessionState history(view_ ? webkit_web_view_get_session_state(view_.get()) : nullptr);
   detach_view();
   // WebKit insists on a fresh view related to the requester; any other view
   // aborts the process.
   attach_view(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester)));
-  if (history) {
-    webkit_web_view_restore_session_state(view_, history);
-    webkit_web_view_session_state_unref(history);
-  }
+  if (history)
+    webkit_web_view_restore_session_state(view_.get(), history.get());
   // WebKit keeps no reference to what "create" returns: this control owns it.
-  return view_;
+  return view_.get();
 }
 
 void WebKitBrowserControl::progress_cb(WebKitWebView*, GParamSpec*, gpointer self)

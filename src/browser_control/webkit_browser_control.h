@@ -1,8 +1,9 @@
 #pragma once
 
 #include "browser_control/browser_control.h"
+#include "browser_control/engine_owned.h"
 #include "browser_control/throttle.h"
-#include "browser_control/unavailable_page.h"
+#include "browser_control/prompts/unavailable_page.h"
 
 #include <webkit2/webkit2.h>
 
@@ -93,7 +94,7 @@ private:
   static void not_found_cb(WebKitFindController*, gpointer);
   static gboolean scroll_cb(WebKitWebView*, GdkEventScroll*, gpointer);
 
-  WebKitWebView* view_ = nullptr;  // our own reference
+  owned::Object<WebKitWebView> view_;
   // To the signals of the view's page record, while the view is ours.
   std::vector<sigc::connection> page_links_;
   // The find that ran last: its text, and where it stands among the matches.
@@ -106,7 +107,7 @@ private:
   bool find_waiting_ = false;  // a newer text waits for that answer
   double zoom_ = 1.0;
   std::string source_html_, source_uri_;  // the source page last shown here
-  GCancellable* source_wait_ = nullptr;  // our own reference, while a page's source is read
+  owned::Object<GCancellable> source_wait_;  // while a page's source is read
   bool loading_ = false;
   bool title_seen_ = false;
   bool finish_pending_ = false;

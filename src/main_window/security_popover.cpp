@@ -83,6 +83,7 @@ SecurityPopover::SecurityPopover(BaseObjectType* object, const Glib::RefPtr<Gtk:
     SecurityIssuer(part<Gtk::Label>(ui, "SecurityIssuer")),
     SecurityValidity(part<Gtk::Label>(ui, "SecurityValidity")),
     SecurityProblem(part<Gtk::Label>(ui, "SecurityProblem")),
+    SecurityBlocked(part<Gtk::Label>(ui, "SecurityBlocked")),
     SecurityShowCertificate(part<Gtk::Button>(ui, "SecurityShowCertificate")),
     SecurityPermissions(part<Gtk::Box>(ui, "SecurityPermissions"))
 {
@@ -90,7 +91,13 @@ SecurityPopover::SecurityPopover(BaseObjectType* object, const Glib::RefPtr<Gtk:
   SecurityShowCertificate->signal_clicked().connect(sigc::mem_fun(*this, &SecurityPopover::show_certificate));
 }
 
-void SecurityPopover::open(const ConnectionSecurity& security, const Gdk::Rectangle& area)
+void SecurityPopover::show_blocked(int blocked)
+{
+  SecurityBlocked->set_text("Заблокировано запросов к рекламе и счётчикам: " + Glib::ustring::format(blocked));
+  SecurityBlocked->set_visible(blocked > 0);
+}
+
+void SecurityPopover::open(const ConnectionSecurity& security, int blocked, const Gdk::Rectangle& area)
 {
   security_ = security;
   SecurityHost->set_text(security.host);
@@ -109,6 +116,7 @@ void SecurityPopover::open(const ConnectionSecurity& security, const Gdk::Rectan
   }
   SecurityProblem->set_text(security.certificate_problem);
   SecurityProblem->set_visible(!security.certificate_problem.empty());
+  show_blocked(blocked);
   fill_permissions();
   set_pointing_to(area);
   popup();

@@ -24,9 +24,11 @@ public:
   static std::unique_ptr<SecurityPopover> create(Gtk::Widget& entry);
   SecurityPopover(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui);
 
-  // Fills the popover for `security` and shows it at `area` of the widget it
-  // points from.
-  void open(const ConnectionSecurity& security, const Gdk::Rectangle& area);
+  // Fills the popover for `security`, with the `blocked` requests to ads and
+  // trackers of its page, and shows it at `area` of the widget it points from.
+  void open(const ConnectionSecurity& security, int blocked, const Gdk::Rectangle& area);
+  // The count of blocked requests as it grows; none said at 0.
+  void show_blocked(int blocked);
   // The page it was opened for, while open.
   const ConnectionSecurity& shown() const { return security_; }
 
@@ -42,6 +44,7 @@ public:
   Gtk::Label* SecurityIssuer;
   Gtk::Label* SecurityValidity;
   Gtk::Label* SecurityProblem;
+  Gtk::Label* SecurityBlocked;
   Gtk::Button* SecurityShowCertificate;
   Gtk::Box* SecurityPermissions;
 

@@ -31,6 +31,7 @@ struct TabState {
   Glib::ustring link;  // the link under the pointer, shown over the status
   FindBar* find_bar = nullptr;  // made on the first find in the tab; it holds the text
   ConnectionSecurity security;  // of the page shown, as the control last reported it
+  int blocked = 0;              // requests to ads and trackers its page was kept from
 };
 
 // What the status bar shows for a tab.

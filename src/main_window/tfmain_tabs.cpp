@@ -179,7 +179,7 @@ void TFMain::ComboBoxAdresLockClick()
     return;
   if (!security_popover_)
     security_popover_ = SecurityPopover::create(*ComboBoxAdres->get_entry());
-  security_popover_->open(TabStates[i].security, ComboBoxAdres->lock_area());
+  security_popover_->open(TabStates[i].security, TabStates[i].blocked, ComboBoxAdres->lock_area());
 }
 
 void TFMain::PageControl1DragDrop(const Glib::ustring& address)

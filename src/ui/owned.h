@@ -47,6 +47,21 @@ struct BytesUnref {
 };
 using Bytes = std::unique_ptr<GBytes, BytesUnref>;
 
+// A list of strings to give back with g_strfreev.
+struct StrvFree {
+  void operator()(gchar** list) const { g_strfreev(list); }
+};
+using Strv = std::unique_ptr<gchar*, StrvFree>;
+
+// A boxed value of a library's own type, given back with that library's
+// `release` (its unref or free).
+template <class T, void (*release)(T*)>
+struct Release {
+  void operator()(T* value) const { release(value); }
+};
+template <class T, void (*release)(T*)>
+using Boxed = std::unique_ptr<T, Release<T, release>>;
+
 struct UriUnref {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
 };

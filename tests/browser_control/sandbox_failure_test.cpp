@@ -8,7 +8,7 @@
 // tests skip without it.
 #include "browser_control/duties_test_support.h"
 #include "browser_control/engine.h"
-#include "browser_control/unavailable_page.h"
+#include "browser_control/prompts/unavailable_page.h"
 
 #include <gtkmm/label.h>
 

@@ -1,5 +1,5 @@
 #include "browser_control/webkit_browser_control.h"
-#include "main_window/find_bar.h"
+#include "browser_control/prompts/find_bar.h"
 #include "main_window_fixture.h"
 #include "support/engine_testing.h"
 #include "ui/owned.h"

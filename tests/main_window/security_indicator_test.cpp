@@ -185,6 +185,29 @@ TEST_F(SecurityIndicatorTest, TheLockOpensThePopoverThatTellsTheSiteAndForgetsIt
   dynamic_cast<Gtk::Dialog&>(*viewer).response(Gtk::RESPONSE_CLOSE);
 }
 
+// The popover counts the requests to ads and trackers its page was kept
+// from, as the count grows, and says nothing of none.
+TEST_F(SecurityIndicatorTest, ThePopoverCountsTheBlockedRequestsOfItsPage)
+{
+  window->MNewListClick();
+  window->PageControl1->set_current_page(0);
+  fake(0).raise_security(page(Lock::secure, "https://news.example/"));
+  fake(0).raise_blocked(3);
+  fake(1).raise_blocked(9);
+  ASSERT_TRUE(click_lock());
+  ASSERT_TRUE(pump_until([&] { return popover_shown(); }));
+  Gtk::Label& blocked = *window->security_popover()->SecurityBlocked;
+  EXPECT_TRUE(blocked.get_visible());
+  EXPECT_EQ(blocked.get_text(), "Заблокировано запросов к рекламе и счётчикам: 3");
+  fake(0).raise_blocked(4);
+  EXPECT_EQ(blocked.get_text(), "Заблокировано запросов к рекламе и счётчикам: 4");
+  fake(1).raise_blocked(10);
+  EXPECT_EQ(blocked.get_text(), "Заблокировано запросов к рекламе и счётчикам: 4") << "another tab's count";
+  // A new page starts at none.
+  fake(0).raise_blocked(0);
+  EXPECT_FALSE(blocked.get_visible());
+}
+
 // The popover tells of the page it was opened for; when the page changes
 // under it, or the tab does, it closes rather than act on another page.
 TEST_F(SecurityIndicatorTest, ThePopoverClosesWhenItsPageGoes)

@@ -1,4 +1,4 @@
-#include "main_window/find_bar.h"
+#include "browser_control/prompts/find_bar.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>

@@ -1,4 +1,4 @@
-#include "browser_control/notice_bar.h"
+#include "browser_control/prompts/notice_bar.h"
 
 #include "browser_control/page_state.h"
 

@@ -1,9 +1,11 @@
-#include "browser_control/question_bar.h"
+#include "browser_control/prompts/question_bar.h"
 
 #include "browser_control/duty_ui.h"
 #include "browser_control/page_state.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/infobar.h>
+#include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 
 #include <memory>
@@ -63,47 +65,37 @@ class BarQuestion : public Question {
 public:
   BarQuestion(WebKitWebView* view, GtkBox* box, const std::string& text, const std::string& yes,
               const std::string& no, std::function<void(Answer)> answer)
-      : Question(view, std::move(answer)), bar_(gtk_info_bar_new())
+      : Question(view, std::move(answer)), label_(text)
   {
-    // The bar belongs to the box; the pointer clears itself if the box goes first.
-    g_object_add_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
-    gtk_widget_set_name(bar_, "TalviraQuestion");
-    GtkInfoBar* bar = GTK_INFO_BAR(bar_);
-    gtk_info_bar_set_message_type(bar, GTK_MESSAGE_QUESTION);
-    gtk_info_bar_set_show_close_button(bar, TRUE);
-    GtkWidget* label = gtk_label_new(text.c_str());
-    gtk_label_set_xalign(GTK_LABEL(label), 0);
-    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(bar)), label);
-    gtk_info_bar_add_button(bar, yes.c_str(), GTK_RESPONSE_ACCEPT);
-    gtk_info_bar_add_button(bar, no.c_str(), GTK_RESPONSE_REJECT);
-    g_signal_connect(bar_, "response", G_CALLBACK(response_cb), this);
-    gtk_box_pack_start(box, bar_, FALSE, FALSE, 0);
-    gtk_box_reorder_child(box, bar_, 0);
-    gtk_widget_show_all(bar_);
+    bar_.set_name("TalviraQuestion");
+    bar_.set_message_type(Gtk::MESSAGE_QUESTION);
+    bar_.set_show_close_button(true);
+    label_.set_xalign(0);
+    label_.set_line_wrap(true);
+    static_cast<Gtk::Container*>(bar_.get_content_area())->add(label_);
+    bar_.add_button(yes, Gtk::RESPONSE_ACCEPT);
+    bar_.add_button(no, Gtk::RESPONSE_REJECT);
+    bar_.signal_response().connect(
+        [this](int response) { give(response == Gtk::RESPONSE_ACCEPT ? Answer::yes : Answer::no); });
+    // Over the page, above the view in its box.
+    gtk_box_pack_start(box, GTK_WIDGET(bar_.gobj()), FALSE, FALSE, 0);
+    gtk_box_reorder_child(box, GTK_WIDGET(bar_.gobj()), 0);
+    bar_.show_all();
   }
 
   ~BarQuestion() override { close(); }
 
 protected:
+  // A box that went first took the bar out with it.
   void close() override
   {
-    if (!bar_)
-      return;
-    GtkWidget* bar = bar_;
-    g_object_remove_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
-    bar_ = nullptr;
-    g_signal_handlers_disconnect_by_data(bar, this);
-    gtk_widget_destroy(bar);
+    if (Gtk::Container* box = bar_.get_parent())
+      box->remove(bar_);
   }
 
 private:
-  static void response_cb(GtkInfoBar*, gint response, gpointer self)
-  {
-    static_cast<BarQuestion*>(self)->give(response == GTK_RESPONSE_ACCEPT ? Answer::yes : Answer::no);
-  }
-
-  GtkWidget* bar_;
+  Gtk::InfoBar bar_;
+  Gtk::Label label_;
 };
 
 class DialogQuestion : public Question {

@@ -1,4 +1,4 @@
-#include "browser_control/unavailable_page.h"
+#include "browser_control/prompts/unavailable_page.h"
 
 #include <glibmm/markup.h>
 
