@@ -1,5 +1,6 @@
 #include "about/tfoprigramme.h"
 
+#include "ui/builder_part.h"
 #include "ui/dialog_hints.h"
 #include "ui/window_frame.h"
 
@@ -21,10 +22,7 @@ namespace {
 template <class T>
 T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
 {
-  T* found = dynamic_cast<T*>(ui->get_object(id).get());
-  if (!found)
-    throw std::runtime_error(std::string("about.ui: no widget ") + id + " of the expected kind");
-  return found;
+  return builder::part<T>(ui, id, "about.ui");
 }
 
 // The main window's screen-wide fonts would apply here too; these rules are

@@ -2,6 +2,7 @@
 
 #include "main_window/address_box.h"
 #include "site/rules.h"
+#include "ui/builder_part.h"
 #include "ui/certificate_view.h"
 
 #include <glibmm/datetime.h>
@@ -14,10 +15,7 @@ namespace {
 template <class T>
 T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
 {
-  T* found = dynamic_cast<T*>(ui->get_object(id).get());
-  if (!found)
-    throw std::runtime_error(std::string("security_popover.ui: no widget ") + id + " of the expected kind");
-  return found;
+  return builder::part<T>(ui, id, "security_popover.ui");
 }
 
 Glib::ustring day(std::int64_t unix_time)

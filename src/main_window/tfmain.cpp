@@ -2,6 +2,7 @@
 
 #include "main_window/security_popover.h"
 #include "main_window/tab_registry.h"
+#include "ui/builder_part.h"
 #include "ui/geometry.h"
 #include "ui/image_list.h"
 #include "ui/window_frame.h"
@@ -31,10 +32,7 @@ constexpr const char* program_icon_name = "org.example.Talvira";
 template <class T>
 T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
 {
-  T* found = dynamic_cast<T*>(ui->get_object(id).get());
-  if (!found)
-    throw std::runtime_error(std::string("main_window.ui: no widget ") + id + " of the expected kind");
-  return found;
+  return builder::part<T>(ui, id, "main_window.ui");
 }
 
 template <class T>

@@ -6,6 +6,7 @@
 #include "support/engine_testing.h"
 #include "ui/owned.h"
 #include "support/loopback_proxy.h"
+#include "support/test_authority.h"
 
 #include <glib/gstdio.h>
 #include <gtkmm/checkbutton.h>
@@ -574,8 +575,8 @@ public:
     const std::string key = folder_ + "/key.pem", cert = folder_ + "/cert.pem", tmpl = folder_ + "/cert.cfg";
     std::ofstream(tmpl) << "cn = 127.0.0.1\nip_address = 127.0.0.1\nexpiration_days = 2\ntls_www_server\n"
                            "signing_key\nencryption_key\n";
-    run("certtool --generate-privkey --key-type=rsa --sec-param=medium --outfile " + key);
-    run("certtool --generate-self-signed --load-privkey " + key + " --template " + tmpl + " --outfile " + cert);
+    run_tool("certtool --generate-privkey --key-type=rsa --sec-param=medium --outfile " + key);
+    run_tool("certtool --generate-self-signed --load-privkey " + key + " --template " + tmpl + " --outfile " + cert);
     GError* error = nullptr;
     const owned::Object<GTlsCertificate> certificate(
         g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error));
@@ -605,7 +606,7 @@ public:
   ~SelfSignedServer()
   {
     soup_server_disconnect(server_.get());
-    run("rm -rf " + folder_);
+    run_tool("rm -rf " + folder_);
   }
   std::string url(const std::string& path) const
   {
@@ -617,20 +618,6 @@ public:
   GTlsCertificate* certificate() const { return certificate_.get(); }
 
 private:
-  static void run(const std::string& command)
-  {
-    gint status = 0;
-    GError* error = nullptr;
-    gchar* out = nullptr;
-    gchar* err = nullptr;
-    const bool ran = g_spawn_command_line_sync(command.c_str(), &out, &err, &status, &error);
-    const owned::String out_held(out), err_held(err);
-    const owned::Error error_held(error);
-    if (!ran ||
-        !g_spawn_check_wait_status(status, nullptr))
-      throw std::runtime_error("failed: " + command);
-  }
-
   std::string folder_;
   owned::Object<GTlsCertificate> certificate_;
   owned::Object<SoupServer> server_;

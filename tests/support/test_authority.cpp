@@ -15,18 +15,6 @@ namespace {
 // Where GnuTLS reads the system's trusted authorities from.
 constexpr const char* system_trust_file = "/etc/ssl/certs/ca-certificates.crt";
 
-void run(const std::string& command)
-{
-  gint status = 0;
-  GError* error = nullptr;
-  gchar* out = nullptr;
-  gchar* err = nullptr;
-  const bool ran = g_spawn_command_line_sync(command.c_str(), &out, &err, &status, &error);
-  const owned::String out_held(out), err_held(err);
-  const owned::Error error_held(error);
-  if (!ran || !g_spawn_check_wait_status(status, nullptr))
-    throw std::runtime_error("failed: " + command + (err ? std::string(": ") + err : std::string()));
-}
 
 bool write_file(const std::string& path, const std::string& text)
 {
@@ -46,6 +34,19 @@ std::string& failure_text()
 
 }  // namespace
 
+void run_tool(const std::string& command)
+{
+  gint status = 0;
+  GError* error = nullptr;
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  const bool ran = g_spawn_command_line_sync(command.c_str(), &out, &err, &status, &error);
+  const owned::String out_held(out), err_held(err);
+  const owned::Error error_held(error);
+  if (!ran || !g_spawn_check_wait_status(status, nullptr))
+    throw std::runtime_error("failed: " + command + (err ? std::string(": ") + err : std::string()));
+}
+
 TestAuthority& TestAuthority::get()
 {
   static TestAuthority authority;
@@ -60,13 +61,13 @@ TestAuthority::TestAuthority()
   const std::string tmpl = folder_ + "/ca.cfg";
   std::ofstream(tmpl) << "cn = \"Тальвира: проверочный центр\"\norganization = \"Тальвира\"\n"
                          "expiration_days = 2\nca\ncert_signing_key\ncrl_signing_key\n";
-  run("certtool --generate-privkey --key-type=ecdsa --outfile " + ca_key_);
-  run("certtool --generate-self-signed --load-privkey " + ca_key_ + " --template " + tmpl + " --outfile " + ca_cert_);
+  run_tool("certtool --generate-privkey --key-type=ecdsa --outfile " + ca_key_);
+  run_tool("certtool --generate-self-signed --load-privkey " + ca_key_ + " --template " + tmpl + " --outfile " + ca_cert_);
 }
 
 TestAuthority::~TestAuthority()
 {
-  run("rm -rf " + folder_);
+  run_tool("rm -rf " + folder_);
 }
 
 std::string TestAuthority::issue(const std::string& stem, const std::string& template_text, bool self_signed)
@@ -75,11 +76,11 @@ std::string TestAuthority::issue(const std::string& stem, const std::string& tem
   const std::string base = folder_ + "/" + stem + std::to_string(++issued_);
   const std::string key = base + "-key.pem", cert = base + ".pem", tmpl = base + ".cfg";
   std::ofstream(tmpl) << template_text;
-  run("certtool --generate-privkey --key-type=" + key_type + " --outfile " + key);
+  run_tool("certtool --generate-privkey --key-type=" + key_type + " --outfile " + key);
   if (self_signed)
-    run("certtool --generate-self-signed --load-privkey " + key + " --template " + tmpl + " --outfile " + cert);
+    run_tool("certtool --generate-self-signed --load-privkey " + key + " --template " + tmpl + " --outfile " + cert);
   else
-    run("certtool --generate-certificate --load-privkey " + key + " --load-ca-certificate " + ca_cert_ +
+    run_tool("certtool --generate-certificate --load-privkey " + key + " --load-ca-certificate " + ca_cert_ +
         " --load-ca-privkey " + ca_key_ + " --template " + tmpl + " --outfile " + cert);
   const std::string both = base + "-both.pem";
   std::ofstream out(both);

@@ -6,6 +6,10 @@
 
 #include <string>
 
+// Runs a command line of the test's tools (certtool, say), throwing with
+// its error output when it cannot run or fails.
+void run_tool(const std::string& command);
+
 // A certificate authority made for one test program, with GnuTLS's certtool,
 // and the certificates it signs: for servers on 127.0.0.1 and for clients.
 // trust_in_this_process() makes it the only authority this process and the

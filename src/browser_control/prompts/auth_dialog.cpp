@@ -4,6 +4,7 @@
 #include "browser_control/credentials.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/engine_owned.h"
+#include "ui/builder_part.h"
 #include "ui/owned.h"
 
 #include <glibmm/main.h>
@@ -36,10 +37,7 @@ constexpr const char* ui_resource = "/org/example/talvira/browser_control/prompt
 template <class T>
 T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
 {
-  T* found = dynamic_cast<T*>(ui->get_object(id).get());
-  if (!found)
-    throw std::runtime_error(std::string("auth_dialog.ui: no widget ") + id + " of the expected kind");
-  return found;
+  return builder::part<T>(ui, id, "auth_dialog.ui");
 }
 
 // One open dialog per request; gone when the request is answered or dropped.

@@ -7,6 +7,7 @@
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
+#include "ui/builder_part.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -25,10 +26,7 @@ constexpr const char* ui_resource = "/org/example/talvira/browser_control/prompt
 template <class T>
 T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
 {
-  T* found = dynamic_cast<T*>(ui->get_object(id).get());
-  if (!found)
-    throw std::runtime_error(std::string("popup_window.ui: no widget ") + id + " of the expected kind");
-  return found;
+  return builder::part<T>(ui, id, "popup_window.ui");
 }
 
 // The window is a top-level of its own, not held by the application:
