@@ -136,9 +136,10 @@ public:
   using SecuritySignal = sigc::signal<void, BrowserControl& /*Sender*/, const ConnectionSecurity& /*Security*/>;
 
   // Who the page shown comes from and how safely, as the engine knows it.
-  const ConnectionSecurity& Security() const { return security_; }
+  virtual const ConnectionSecurity& Security() const = 0;
   // Raised with the number of requests to ads and trackers the page was
   // kept from making, as it grows, and with 0 for each new page.
+  virtual int Blocked() const = 0;
   using BlockedSignal = sigc::signal<void, BrowserControl& /*Sender*/, int /*Count*/>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
@@ -170,6 +171,5 @@ protected:
   NoticeSignal notice_;
   OverHttpSignal over_http_;
   SecuritySignal security_change_;
-  ConnectionSecurity security_;
   BlockedSignal blocked_;
 };

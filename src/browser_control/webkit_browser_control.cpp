@@ -92,10 +92,7 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
         finish_load();
       }),
       page.https.over_http.connect([this] { over_http_.emit(*this); }),
-      page.security_changed.connect([this] {
-        security_ = page_state::of(view_.get()).security;
-        security_change_.emit(*this, security_);
-      }),
+      page.security_changed.connect([this] { security_change_.emit(*this, Security()); }),
       page.duties.cannot_start.connect([this] { show_unavailable(LocationURL().raw()); }),
       page.duties.question_blocked.connect([this](Question question) { question_blocked_.emit(*this, question); }),
   };
@@ -127,8 +124,7 @@ void WebKitBrowserControl::detach_view()
   page_uri_.clear();
   stayed_from_.clear();
   finding_ = find_waiting_ = false;
-  security_ = {};
-  security_change_.emit(*this, security_);
+  security_change_.emit(*this, Security());
   gtk_container_remove(GTK_CONTAINER(gobj()), GTK_WIDGET(old));
   // The old view may be the one whose signal is running right now; let it
   // finish before the last reference goes.
@@ -462,6 +458,21 @@ Glib::ustring WebKitBrowserControl::LocationURL() const
   if (uri && !stayed_from_.empty() && stayed_from_ == uri)
     return Glib::ustring(page_uri_);
   return uri ? Glib::ustring(uri) : Glib::ustring();
+}
+
+// Read from the view's record, where the certificates' and the content
+// blocker's duties keep them; a tab without a view has neither.
+const ConnectionSecurity& WebKitBrowserControl::Security() const
+{
+  static const ConnectionSecurity no_page;
+  const PageState* page = view_ ? page_state::find(view_.get()) : nullptr;
+  return page ? page->security : no_page;
+}
+
+int WebKitBrowserControl::Blocked() const
+{
+  const PageState* page = view_ ? page_state::find(view_.get()) : nullptr;
+  return page ? page->blocking.blocked : 0;
 }
 
 void WebKitBrowserControl::on_load_changed(WebKitLoadEvent event)

@@ -36,6 +36,8 @@ public:
   void ShowSourceOf(BrowserControl& of) override;
   Glib::ustring LocationName() const override;
   Glib::ustring LocationURL() const override;
+  const ConnectionSecurity& Security() const override;
+  int Blocked() const override;
 
   // The engine's view, made on first need: a tab that never loads anything
   // costs no view and no engine process. Null when no web process can start.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "browser_control/connection_security.h"
-
 #include <glibmm/ustring.h>
 
 #include <array>
@@ -30,8 +28,6 @@ struct TabState {
   bool status_held = false;  // a notice that stays until the user starts a load
   Glib::ustring link;  // the link under the pointer, shown over the status
   FindBar* find_bar = nullptr;  // made on the first find in the tab; it holds the text
-  ConnectionSecurity security;  // of the page shown, as the control last reported it
-  int blocked = 0;              // requests to ads and trackers its page was kept from
 };
 
 // What the status bar shows for a tab.

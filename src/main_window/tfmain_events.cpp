@@ -124,7 +124,6 @@ void TFMain::WebBrowser_SecurityChange(BrowserControl& Sender, const ConnectionS
   const int tab = tab_of(Sender);
   if (tab < 0)
     return;
-  TabStates[tab].security = Security;
   if (tab != PageControl1->get_current_page())
     return;
   ComboBoxAdres->show_security(Security);
@@ -141,7 +140,6 @@ void TFMain::WebBrowser_Blocked(BrowserControl& Sender, int Count)
   const int tab = tab_of(Sender);
   if (tab < 0)
     return;
-  TabStates[tab].blocked = Count;
   if (security_popover_ && security_popover_->get_visible() && tab == PageControl1->get_current_page())
     security_popover_->show_blocked(Count);
   Gtk::Widget* label = PageControl1->get_tab_label(*TabSheets[tab]);

@@ -166,7 +166,7 @@ void TFMain::show_tab_state(int index)
   ComboBoxAdres->show_address(state.editing ? state.typed : state.address);
   set_status_text(shown_status(state));
   set_progress_position(state.progress);
-  ComboBoxAdres->show_security(state.security);
+  ComboBoxAdres->show_security(WebBrowsers[index]->Security());
   // What the popover told was about the tab left.
   if (security_popover_)
     security_popover_->popdown();
@@ -175,11 +175,11 @@ void TFMain::show_tab_state(int index)
 void TFMain::ComboBoxAdresLockClick()
 {
   const int i = PageControl1->get_current_page();
-  if (i < 0 || i >= TabsCreated || TabStates[i].security.lock == ConnectionSecurity::Lock::none)
+  if (i < 0 || i >= TabsCreated || WebBrowsers[i]->Security().lock == ConnectionSecurity::Lock::none)
     return;
   if (!security_popover_)
     security_popover_ = SecurityPopover::create(*ComboBoxAdres->get_entry());
-  security_popover_->open(TabStates[i].security, TabStates[i].blocked, ComboBoxAdres->lock_area());
+  security_popover_->open(WebBrowsers[i]->Security(), WebBrowsers[i]->Blocked(), ComboBoxAdres->lock_area());
 }
 
 void TFMain::PageControl1DragDrop(const Glib::ustring& address)

@@ -28,24 +28,32 @@ public:
   void ShowSourceOf(BrowserControl& of) override { calls.push_back("ShowSourceOf " + of.LocationURL()); }
   Glib::ustring LocationName() const override { return name; }
   Glib::ustring LocationURL() const override { return url; }
+  const ConnectionSecurity& Security() const override { return security; }
+  int Blocked() const override { return blocked; }
 
   void raise_progress(int progress, int progress_max) { progress_change_.emit(*this, progress, progress_max); }
   void raise_popup_blocked() { popup_blocked_.emit(*this); }
   void raise_full_screen(bool on) { full_screen_.emit(*this, on); }
   void raise_found(int current, int count) { found_.emit(*this, current, count); }
   void raise_command(Command command) { command_.emit(*this, command); }
-  void raise_security(const ConnectionSecurity& security)
+  void raise_security(const ConnectionSecurity& shown)
   {
-    security_ = security;
-    security_change_.emit(*this, security_);
+    security = shown;
+    security_change_.emit(*this, security);
   }
-  void raise_blocked(int count) { blocked_.emit(*this, count); }
+  void raise_blocked(int count)
+  {
+    blocked = count;
+    blocked_.emit(*this, count);
+  }
 
   std::vector<std::string> calls;
   std::vector<Glib::ustring> navigated;
   Glib::ustring name, url;
   bool busy = false;
   double zoom = 1.0;
+  ConnectionSecurity security;
+  int blocked = 0;
 };
 
 // While alive, every browser control the program makes is a fake.
