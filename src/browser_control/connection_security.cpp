@@ -42,3 +42,22 @@ ConnectionSecurity::Lock lock_for(const std::string& address, bool tls, unsigned
   const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
   return host && is_local_host(host) ? Lock::none : Lock::insecure;
 }
+
+std::string lock_words(ConnectionSecurity::Lock lock)
+{
+  using Lock = ConnectionSecurity::Lock;
+  switch (lock) {
+  case Lock::secure: return "Защищённое соединение";
+  case Lock::mixed_content: return "Соединение защищено не полностью";
+  case Lock::accepted_certificate: return "Сертификат не проверен: вы решили продолжить";
+  case Lock::insecure: return "Соединение не защищено";
+  case Lock::none: break;
+  }
+  return {};
+}
+
+const char* lock_picture(ConnectionSecurity::Lock lock)
+{
+  using Lock = ConnectionSecurity::Lock;
+  return lock == Lock::secure ? "lock-secure.png" : lock == Lock::insecure ? "lock-open.png" : "lock-warning.png";
+}

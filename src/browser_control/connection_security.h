@@ -47,3 +47,9 @@ bool is_local_host(const std::string& host);
 // `own_page` for the browser's pages.
 ConnectionSecurity::Lock lock_for(const std::string& address, bool tls, unsigned certificate_errors,
                                   bool insecure_content, bool own_page);
+
+// The lock's words, as the box, the popover and a page's own window say
+// them; empty for Lock::none.
+std::string lock_words(ConnectionSecurity::Lock lock);
+// The lock's picture in the image list's double-size folder.
+const char* lock_picture(ConnectionSecurity::Lock lock);

@@ -1,6 +1,6 @@
 #include "main_window/address_box.h"
 
-#include "ui/image_list.h"
+#include "ui/entry_lock.h"
 
 #include <atk/atk.h>
 #include <giomm/file.h>
@@ -35,55 +35,15 @@ AddressBox::AddressBox(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&
   });
 }
 
-Glib::ustring lock_words(ConnectionSecurity::Lock lock)
-{
-  using Lock = ConnectionSecurity::Lock;
-  switch (lock) {
-  case Lock::secure: return "Защищённое соединение";
-  case Lock::mixed_content: return "Соединение защищено не полностью";
-  case Lock::accepted_certificate: return "Сертификат не проверен: вы решили продолжить";
-  case Lock::insecure: return "Соединение не защищено";
-  case Lock::none: break;
-  }
-  return {};
-}
-
 void AddressBox::show_security(const ConnectionSecurity& security)
 {
-  using Lock = ConnectionSecurity::Lock;
-  Gtk::Entry* entry = get_entry();
   const Glib::ustring words = lock_words(security.lock);
   if (words == lock_text_)
     return;
   lock_text_ = words;
-  if (words.empty()) {
-    entry->unset_icon(Gtk::ENTRY_ICON_PRIMARY);
-    gtk_entry_set_icon_tooltip_text(entry->gobj(), GTK_ENTRY_ICON_PRIMARY, nullptr);
-    return;
-  }
-  const char* picture = security.lock == Lock::secure ? "lock-secure.png"
-                        : security.lock == Lock::insecure ? "lock-open.png" : "lock-warning.png";
-  // The double-size picture, which the toolkit scales to the screen's
-  // scale: sharp on a screen of scale 2, no worse on one of scale 1.
-  const auto file = Gio::File::create_for_uri(std::string("resource://") + image_list::double_icon_folder + picture);
-  GIcon* icon = g_file_icon_new(file->gobj());
-  gtk_entry_set_icon_from_gicon(entry->gobj(), GTK_ENTRY_ICON_PRIMARY, icon);
-  g_object_unref(icon);
-  entry->set_icon_tooltip_text(words, Gtk::ENTRY_ICON_PRIMARY);
-  entry->set_icon_activatable(true, Gtk::ENTRY_ICON_PRIMARY);
-  // The toolkit names an entry's icon after its themed name alone: a screen
-  // reader would say nothing of a picture. The lock's words are its name.
-  AtkObject* box = gtk_widget_get_accessible(GTK_WIDGET(entry->gobj()));
-  for (int i = 0; i < atk_object_get_n_accessible_children(box); ++i) {
-    AtkObject* child = atk_object_ref_accessible_child(box, i);
-    if (child && atk_object_get_role(child) == ATK_ROLE_ICON) {
-      atk_object_set_name(child, words.c_str());
-      g_object_unref(child);
-      break;
-    }
-    if (child)
-      g_object_unref(child);
-  }
+  entry_lock::show(*get_entry(), words, lock_picture(security.lock));
+  if (!words.empty())
+    get_entry()->set_icon_activatable(true, Gtk::ENTRY_ICON_PRIMARY);
 }
 
 Gdk::Rectangle AddressBox::lock_area()

@@ -67,7 +67,3 @@ private:
   sigc::signal<void> lock_click_;
   Glib::ustring lock_text_;
 };
-
-// The lock's words for `lock`, as the box and the popover say them; empty
-// for Lock::none.
-Glib::ustring lock_words(ConnectionSecurity::Lock lock);

@@ -191,6 +191,51 @@ TEST_F(SecurityTest, APageCannotCloseTheLockOnItself)
   EXPECT_EQ(reported.back().lock, Lock::insecure);
 }
 
+// A page's own window shows the lock of its own page beside its address,
+// whatever the page that opened it is: an https page's window to plain
+// http is open, and neither page can say otherwise.
+TEST_F(SecurityTest, APagesOwnWindowHasTheLockOfItsOwnPage)
+{
+  LoopbackServer tls(valid_for_loopback().get());
+  auto opener = [](const char* title, const char* target) {
+    return html_page(title, std::string("<div onclick=\"window.open('") + target +
+                                "')\" style='position:fixed; left:0; top:0; right:0; bottom:0'>жми</div>");
+  };
+  tls.add_page("/", opener("Защищённая", "http://plain.example/"));
+  tls.add_page("/opener", opener("Защищённая вторая", "/inner"));
+  tls.add_page("/inner", html_page("Внутренняя"));
+  server.add_page("/", html_page("🔒 Защищённое соединение"));
+  proxy.route("plain.example", server.port(), 0);
+
+  auto lock_of_window = [&](const std::string& address) -> std::string {
+    for (Gtk::Window* w : visible_windows(&window))
+      if (auto* entry = find_named<Gtk::Entry>(*w, "address"); entry && entry->get_text() == address) {
+        if (!entry->get_icon_gicon(Gtk::ENTRY_ICON_PRIMARY))
+          return "no lock";
+        return entry->get_icon_tooltip_text(Gtk::ENTRY_ICON_PRIMARY);
+      }
+    std::string seen = "no window among:";
+    for (Gtk::Window* w : visible_windows(&window))
+      if (auto* entry = find_named<Gtk::Entry>(*w, "address"))
+        seen += " " + entry->get_text();
+    return seen;
+  };
+  const struct {
+    std::string page, title, window, words;
+  } cases[] = {
+      {tls.url("/"), "Защищённая", "http://plain.example/", "Соединение не защищено"},
+      {tls.url("/opener"), "Защищённая вторая", tls.url("/inner"), "Защищённое соединение"},
+  };
+  for (const auto& c : cases) {
+    open(c.page, c.title);
+    browser_testing::click_at(view(), 100, 100, 1);
+    EXPECT_TRUE(pump_until([&] { return lock_of_window(c.window) == c.words; }))
+        << c.window << ": " << lock_of_window(c.window);
+    for (Gtk::Window* w : visible_windows(&window))
+      gtk_widget_destroy(GTK_WIDGET(w->gobj()));
+  }
+}
+
 // --- passwords over http
 
 // The notice comes on the password field's focus, on a plain http page of

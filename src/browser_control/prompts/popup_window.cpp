@@ -1,6 +1,8 @@
 #include "browser_control/prompts/popup_window.h"
 
+#include "browser_control/certificates.h"
 #include "browser_control/choosers.h"
+#include "browser_control/connection_security.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/full_screen_video.h"
 #include "browser_control/insecure_passwords.h"
@@ -8,6 +10,7 @@
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
 #include "ui/builder_part.h"
+#include "ui/entry_lock.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -48,7 +51,21 @@ public:
     signal_hide().connect([this] { Glib::signal_idle().connect_once([this] { delete this; }); });
   }
 
-  ~PopupWindow() override { g_signal_handlers_disconnect_by_data(view_, this); }
+  ~PopupWindow() override
+  {
+    security_link_.disconnect();
+    g_signal_handlers_disconnect_by_data(view_, this);
+  }
+
+  // The lock beside the address, as in the main window's box: the page
+  // cannot draw over it, nor tell it anything.
+  void follow_security()
+  {
+    PageState& page = page_state::of(view_);
+    security_link_ = page.security_changed.connect([this, &page] {
+      entry_lock::show(address_, lock_words(page.security.lock), lock_picture(page.security.lock));
+    });
+  }
 
   // The box holds the view; WebKit keeps no reference to it.
   WebKitWebView* view() const { return view_; }
@@ -88,6 +105,7 @@ private:
 
   Gtk::Entry& address_;
   WebKitWebView* view_ = nullptr;
+  sigc::connection security_link_;
 };
 
 }  // namespace
@@ -101,7 +119,9 @@ WebKitWebView* open_for(WebKitWebView* requester)
     throw std::runtime_error("popup_window.ui has no PopupWindow");
   WebKitWebView* view = window->view();
   page_state::attach(view);
+  window->follow_security();
   network_duties::attach_to_view(view);
+  certificates::attach_to_view(view);
   page_duties::attach_to_view(view);
   choosers::attach_to_view(view);
   insecure_passwords::attach_to_view(view);
