@@ -9,6 +9,7 @@
 #include "browser_control/insecure_passwords.h"
 #include "support/loopback_proxy.h"
 #include "support/test_authority.h"
+#include "support/test_token.h"
 
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
@@ -23,6 +24,7 @@ namespace {
 
 // Before main(): a namespace needs a process with no threads yet.
 const bool trusted = TestAuthority::trust_in_this_process();
+const bool tokens_registered = trusted && TestTokens::register_in_this_process();
 
 using Lock = ConnectionSecurity::Lock;
 
@@ -298,6 +300,31 @@ protected:
     pump_until([&] { return (question = bar(client_certificates::question_name)) != nullptr; });
     return question;
   }
+
+  // Waits for the question and for `name` in its list, and picks it.
+  bool choose(const std::string& name)
+  {
+    Gtk::InfoBar* question = wait_for_question();
+    if (!question)
+      return false;
+    auto* choice = find_named<Gtk::ComboBoxText>(*question, "choice");
+    const auto row_of = [&] {
+      int row = 0;
+      for (const auto& line : choice->get_model()->children()) {
+        Glib::ustring text;
+        line.get_value(0, text);
+        if (text == name)
+          return row;
+        ++row;
+      }
+      return -1;
+    };
+    if (!pump_until([&] { return row_of() > 0; }))
+      return false;
+    choice->set_active(row_of());
+    find_button(*question, "Отправить")->clicked();
+    return true;
+  }
 };
 
 TEST_F(ClientCertificateTest, WithNoneAnOptionalRequestLoadsAndARequiredOneShowsOurPage)
@@ -365,6 +392,53 @@ TEST_F(ClientCertificateTest, ACertificateFromAFileReachesTheSiteAndIsKeptForThe
       << second.control->LocationName();
   EXPECT_EQ(find_named<Gtk::InfoBar>(second.window, client_certificates::question_name), nullptr);
   EXPECT_EQ(chooser.seen(), 1);
+}
+
+// A certificate on a token is offered by its name and its token's, and
+// sent once the engine has its PIN: a wrong PIN is asked for again, a
+// cancelled one sends nothing; the right one reaches the site, and the
+// choice is kept for the run.
+TEST_F(ClientCertificateTest, ACertificateOnATokenIsOfferedAndSentWithItsPin)
+{
+  ASSERT_TRUE(tokens_registered) << TestTokens::failure();
+  TestTokens::add("Рабочий носитель", "2468", TestAuthority::get().client_certificate_file("Борис Смирнов"));
+  const std::string offered = "Борис Смирнов (носитель «Рабочий носитель»)";
+  const auto tls = asking(G_TLS_AUTHENTICATION_REQUIRED);
+  std::vector<std::string> pins;  // what the PIN dialogs get, in turn; empty cancels
+  std::vector<std::string> asked;
+  WindowWatch pin_dialog(client_certificates::password_dialog_name, [&](Gtk::Window& dialog) {
+    asked.push_back(texts_under(dialog).front());
+    const std::string pin = asked.size() <= pins.size() ? pins[asked.size() - 1] : "";
+    if (pin.empty()) {
+      find_button(dialog, "Отмена")->clicked();
+      return;
+    }
+    find_named<Gtk::Entry>(dialog, "password")->set_text(pin);
+    find_button(dialog, "ОК")->clicked();
+  });
+
+  pins = {"1111", ""};
+  control->Navigate(tls->url("/"));
+  ASSERT_TRUE(choose(offered)) << "the token's certificate is offered";
+  ASSERT_TRUE(wait_for_title("Сайту нужен сертификат")) << control->LocationName();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "Введите PIN-код носителя «Рабочий носитель», чтобы отправить сертификат сайту 127.0.0.1:");
+  EXPECT_EQ(asked[1].rfind("PIN-код не подошёл. Введите PIN-код носителя «Рабочий носитель»", 0), 0u) << asked[1];
+
+  asked.clear();
+  pins = {"2468"};
+  control->Navigate(tls->url("/"));
+  ASSERT_TRUE(choose(offered)) << "asked again";
+  ASSERT_TRUE(wait_for_title("CN=Борис Смирнов")) << control->LocationName();
+  EXPECT_EQ(asked.size(), 1u);
+
+  // Another tab on the site is not asked which certificate again.
+  ControlWindow second;
+  tls->add_page("/again", html_page("Снова"));
+  second.control->Navigate(tls->url("/again"));
+  ASSERT_TRUE(pump_until([&] { return second.control->LocationName() == "Снова"; }))
+      << second.control->LocationName();
+  EXPECT_EQ(find_named<Gtk::InfoBar>(second.window, client_certificates::question_name), nullptr);
 }
 
 }  // namespace
