@@ -319,8 +319,11 @@ protected:
       }
       return -1;
     };
-    if (!pump_until([&] { return row_of() > 0; }))
+    if (!pump_until([&] { return row_of() > 0; })) {
+      // Answered all the same: the server's handshake waits for it.
+      find_button(*question, "Не отправлять")->clicked();
       return false;
+    }
     choice->set_active(row_of());
     find_button(*question, "Отправить")->clicked();
     return true;
