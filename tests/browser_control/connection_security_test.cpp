@@ -7,6 +7,7 @@
 #include "browser_control/client_certificates.h"
 #include "browser_control/engine.h"
 #include "browser_control/insecure_passwords.h"
+#include "site/rules.h"
 #include "support/loopback_proxy.h"
 #include "support/test_authority.h"
 #include "support/test_token.h"
@@ -279,6 +280,16 @@ TEST_F(SecurityTest, TheLoginDialogOverHttpSaysThePasswordGoesUnencrypted)
 
 class ClientCertificateTest : public SecurityTest {
 protected:
+  // Each test starts from a page of this machine's: a certificate question
+  // asked for a fresh view's first load, the engine now and then takes back
+  // at once and ends the load (a race of its own).
+  void SetUp() override
+  {
+    SecurityTest::SetUp();
+    server.add_page("/", html_page("Начало"));
+    open(server.url("/"), "Начало");
+  }
+
   // A server asking for a client certificate as `mode` says; its page
   // names the certificate it got, or "никто".
   std::unique_ptr<LoopbackServer> asking(GTlsAuthenticationMode mode)
@@ -301,30 +312,34 @@ protected:
     return question;
   }
 
-  // Waits for the question and for `name` in its list, and picks it.
+  // Waits for the question open to have `name` in its list, and picks it.
   bool choose(const std::string& name)
   {
-    Gtk::InfoBar* question = wait_for_question();
-    if (!question)
-      return false;
-    auto* choice = find_named<Gtk::ComboBoxText>(*question, "choice");
-    const auto row_of = [&] {
-      int row = 0;
+    Gtk::InfoBar* question = nullptr;
+    Gtk::ComboBoxText* choice = nullptr;
+    int row = -1;
+    const bool offered = pump_until([&] {
+      question = bar(client_certificates::question_name);
+      if (!question || !question->get_visible())
+        return false;
+      choice = find_named<Gtk::ComboBoxText>(*question, "choice");
+      row = 0;
       for (const auto& line : choice->get_model()->children()) {
         Glib::ustring text;
         line.get_value(0, text);
         if (text == name)
-          return row;
+          return row > 0;
         ++row;
       }
-      return -1;
-    };
-    if (!pump_until([&] { return row_of() > 0; })) {
+      return false;
+    });
+    if (!offered) {
       // Answered all the same: the server's handshake waits for it.
-      find_button(*question, "Не отправлять")->clicked();
+      if (question && question->get_visible())
+        find_button(*question, "Не отправлять")->clicked();
       return false;
     }
-    choice->set_active(row_of());
+    choice->set_active(row);
     find_button(*question, "Отправить")->clicked();
     return true;
   }
@@ -435,13 +450,18 @@ TEST_F(ClientCertificateTest, ACertificateOnATokenIsOfferedAndSentWithItsPin)
   ASSERT_TRUE(wait_for_title("CN=Борис Смирнов")) << control->LocationName();
   EXPECT_EQ(asked.size(), 1u);
 
-  // Another tab on the site is not asked which certificate again.
+  // Another tab on the site is not asked again. (As with a file's, the
+  // engine may send it over the connection already made.)
   ControlWindow second;
   tls->add_page("/again", html_page("Снова"));
   second.control->Navigate(tls->url("/again"));
   ASSERT_TRUE(pump_until([&] { return second.control->LocationName() == "Снова"; }))
       << second.control->LocationName();
   EXPECT_EQ(find_named<Gtk::InfoBar>(second.window, client_certificates::question_name), nullptr);
+  // The site's choice for the run names the token's certificate by its URI.
+  const auto kept = site::for_run().client_certificates.choice_for(tls->url("/"));
+  ASSERT_TRUE(kept && !kept->none);
+  EXPECT_EQ(kept->certificate.rfind("pkcs11:", 0), 0u) << kept->certificate;
 }
 
 }  // namespace
