@@ -128,8 +128,8 @@ void run(GTask* task, gpointer, gpointer data, GCancellable* cancellable)
   for (GList* slot = slots; slot && !g_cancellable_is_cancelled(cancellable); slot = slot->next)
     find_on(GCK_SLOT(slot->data), listing->found, cancellable);
   gck_list_unref_free(slots);
-  // Given back, the modules are finalized, so that the next question sees
-  // the tokens put in since.
+  // Given back, the modules are finalized (unless GnuTLS holds them too),
+  // so that the next question sees the tokens put in since.
   gck_list_unref_free(modules);
   g_task_return_boolean(task, TRUE);
 }
