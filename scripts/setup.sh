@@ -16,6 +16,9 @@ packages=(
   fonts-noto-color-emoji fonts-wqy-microhei
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox
   gnutls-bin
+  # A PKCS#11 token in software for the tests of certificates on tokens:
+  # softhsm2-util makes the token, gnutls-bin's p11tool fills it.
+  softhsm2
   # gcr's certificate viewer for the lock's «Показать сертификат», and gcr
   # itself for that viewer's Russian words.
   libgcr-3-dev gcr

@@ -2,7 +2,10 @@
 
 #include "browser_control/certificates.h"
 #include "browser_control/duty_ui.h"
+#include "browser_control/page_state.h"
+#include "browser_control/token_certificates.h"
 #include "site/rules.h"
+#include "site/site.h"
 #include "ui/owned.h"
 
 #include <glibmm/main.h>
@@ -15,16 +18,21 @@
 #include <gtkmm/label.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <string.h>
 
 namespace client_certificates {
 namespace {
 
-// A certificate the user loaded this run; `name` is what the site's choice
-// keeps.
+// A certificate the user loaded or chose this run: one from a file, known
+// by its subject and the file's name, or one on a token, by its PKCS#11 URI.
 struct Held {
-  std::string name;
+  std::string name;   // what the site's choice keeps
+  std::string shown;  // what the list says
+  std::string token;  // the token's label, for its PIN; empty for a file's
   owned::Object<GTlsCertificate> certificate;
 };
 
@@ -34,13 +42,38 @@ std::vector<Held>& held()
   return list;
 }
 
-GTlsCertificate* held_named(const std::string& name)
+const Held* held_named(const std::string& name)
 {
   for (const Held& h : held())
     if (h.name == name)
-      return h.certificate.get();
+      return &h;
   return nullptr;
 }
+
+std::string shown_name(const token_certificates::Certificate& c)
+{
+  return c.subject + (c.token.empty() ? " (носитель)" : " (носитель «" + c.token + "»)");
+}
+
+// A password or PIN as typed, wiped from memory when it goes. Neither
+// copied nor moved: a moved string leaves its characters behind.
+class Secret {
+public:
+  Secret() = default;
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  ~Secret() { explicit_bzero(text_.data(), text_.size()); }
+  void take_from(Gtk::Entry& entry)
+  {
+    text_ = gtk_entry_get_text(entry.gobj());
+    // The entry wipes its own buffer as it lets it go.
+    entry.set_text("");
+  }
+  const char* c_str() const { return text_.c_str(); }
+
+private:
+  std::string text_;
+};
 
 // The origin that asks: the server of the handshake.
 std::string site_of(WebKitAuthenticationRequest* request)
@@ -66,8 +99,8 @@ void send(WebKitAuthenticationRequest* request, GTlsCertificate* certificate)
 }
 
 // Asks for a password (a PKCS#12 file's, a token's PIN) in a modal dialog
-// of its own; empty when the user cancelled.
-std::string ask_secret(Gtk::Window* over, const std::string& text, bool* given)
+// of its own, into `secret`; false when the user cancelled.
+bool ask_secret(Gtk::Window* over, const std::string& text, Secret& secret)
 {
   Gtk::Dialog dialog("Сертификат клиента", true);
   dialog.set_name(password_dialog_name);
@@ -91,10 +124,11 @@ std::string ask_secret(Gtk::Window* over, const std::string& text, bool* given)
   area->pack_start(label, Gtk::PACK_SHRINK);
   area->pack_start(entry, Gtk::PACK_SHRINK);
   dialog.show_all();
-  *given = dialog.run() == Gtk::RESPONSE_OK;
-  std::string secret = *given ? entry.get_text().raw() : std::string();
+  const bool given = dialog.run() == Gtk::RESPONSE_OK;
+  if (given)
+    secret.take_from(entry);
   entry.set_text("");
-  return secret;
+  return given;
 }
 
 // Loads a certificate and its key from a PEM or PKCS#12 file, asking for
@@ -106,9 +140,8 @@ owned::Object<GTlsCertificate> load_file(Gtk::Window* over, const std::string& p
   owned::Object<GTlsCertificate> certificate(g_tls_certificate_new_from_file(path.c_str(), &error));
   owned::Error failure(error);
   while (!certificate && failure && g_error_matches(failure.get(), G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE_PASSWORD)) {
-    bool given = false;
-    const std::string password = ask_secret(over, "Файл сертификата защищён паролем. Введите пароль:", &given);
-    if (!given)
+    Secret password;
+    if (!ask_secret(over, "Файл сертификата защищён паролем. Введите пароль:", password))
       return nullptr;
     error = nullptr;
     certificate.reset(g_tls_certificate_new_from_file_with_password(path.c_str(), password.c_str(), &error));
@@ -133,11 +166,12 @@ owned::Object<GTlsCertificate> load_file(Gtk::Window* over, const std::string& p
 }
 
 // The question in the tab, above the view; it belongs to the box it is in,
-// answers the request once, and takes itself away.
+// answers the request once, and takes itself away. The certificates on the
+// user's tokens join the list as they are found.
 class Question : public Gtk::InfoBar {
 public:
   explicit Question(WebKitAuthenticationRequest* request)
-      : request_(owned::ref(request)), site_(site_of(request))
+      : request_(owned::ref(request)), site_(site_of(request)), listing_(g_cancellable_new())
   {
     set_name(question_name);
     set_message_type(Gtk::MESSAGE_QUESTION);
@@ -162,10 +196,15 @@ public:
     g_signal_connect(request_.get(), "cancelled", G_CALLBACK(cancelled_cb), this);
     show_all();
     problem_.hide();
+    token_certificates::list(listing_.get(), [this](std::vector<token_certificates::Certificate> found) {
+      tokens_ = std::move(found);
+      fill_choices(chosen_name());
+    });
   }
 
   ~Question() override
   {
+    g_cancellable_cancel(listing_.get());
     g_signal_handlers_disconnect_by_data(request_.get(), this);
     // Gone unanswered (the tab closed): the handshake goes on without.
     if (!answered_)
@@ -181,33 +220,68 @@ protected:
       pick_file();
       return;
     }
-    const int row = choice_.get_active_row_number();
-    const bool none = response != Gtk::RESPONSE_ACCEPT || row <= 0 || row > static_cast<int>(held().size());
+    const std::string name = response == Gtk::RESPONSE_ACCEPT ? chosen_name() : std::string();
+    const Held* chosen = name.empty() ? nullptr : hold(name);
     site::ClientCertificates::Choice choice;
-    choice.none = none;
-    if (!none)
-      choice.certificate = held()[row - 1].name;
+    choice.none = !chosen;
+    if (chosen)
+      choice.certificate = chosen->name;
     site::for_run().client_certificates.choose(site_, choice);
     answered_ = true;
-    send(request_.get(), none ? nullptr : held()[row - 1].certificate.get());
+    send(request_.get(), chosen ? chosen->certificate.get() : nullptr);
     go();
   }
 
 private:
   static constexpr int choose_file = 1;
 
+  // A row of the list after «Не отправлять сертификат»: a certificate held
+  // for the run, or one found on a token (`token` its place in tokens_).
+  struct Offer {
+    std::string name, shown;
+    int token = -1;
+  };
+
   void fill_choices(const std::string& selected)
   {
+    offers_.clear();
+    for (const Held& h : held())
+      offers_.push_back({h.name, h.shown});
+    for (size_t i = 0; i < tokens_.size(); ++i)
+      if (!held_named(tokens_[i].uri))
+        offers_.push_back({tokens_[i].uri, shown_name(tokens_[i]), static_cast<int>(i)});
     choice_.remove_all();
     choice_.append("Не отправлять сертификат");
     int active = 0, row = 0;
-    for (const Held& h : held()) {
-      choice_.append(h.name);
+    for (const Offer& offer : offers_) {
+      choice_.append(offer.shown);
       ++row;
-      if (h.name == selected)
+      if (offer.name == selected)
         active = row;
     }
     choice_.set_active(active);
+  }
+
+  // The name of the certificate the list shows chosen; empty for none.
+  std::string chosen_name()
+  {
+    const int row = choice_.get_active_row_number();
+    return row > 0 && row <= static_cast<int>(offers_.size()) ? offers_[row - 1].name : std::string();
+  }
+
+  // The certificate `name` among those held for the run, a token's taken in
+  // when first chosen.
+  const Held* hold(const std::string& name)
+  {
+    if (const Held* known = held_named(name))
+      return known;
+    for (const Offer& offer : offers_)
+      if (offer.name == name && offer.token >= 0) {
+        token_certificates::Certificate& found = tokens_[offer.token];
+        held().push_back({found.uri, offer.shown, found.token, std::move(found.certificate)});
+        return &held().back();
+      }
+    return nullptr;
   }
 
   void pick_file()
@@ -249,13 +323,14 @@ private:
     const owned::String base(g_path_get_basename(path.c_str()));
     const std::string name = certificates::describe(certificate.get()).subject + " (" + base.get() + ")";
     if (!held_named(name))
-      held().push_back({name, std::move(certificate)});
+      held().push_back({name, name, "", std::move(certificate)});
     fill_choices(name);
   }
 
   void go()
   {
     answered_ = true;
+    g_cancellable_cancel(listing_.get());
     hide();
     Glib::signal_idle().connect_once([this] {
       if (Gtk::Container* box = get_parent())
@@ -270,6 +345,9 @@ private:
 
   owned::Object<WebKitAuthenticationRequest> request_;
   std::string site_;
+  owned::Object<GCancellable> listing_;
+  std::vector<token_certificates::Certificate> tokens_;
+  std::vector<Offer> offers_;
   bool answered_ = false;
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Label text_, problem_;
@@ -292,15 +370,37 @@ void ask(WebKitWebView* view, WebKitAuthenticationRequest* request)
   box->reorder_child(*question, 0);
 }
 
+// What the PIN dialog says: which token, for which site, and what the
+// token tells of the tries left.
+std::string pin_text(const std::string& token, const std::string& host, GTlsPasswordFlags flags)
+{
+  std::string text = (flags & G_TLS_PASSWORD_RETRY) ? "PIN-код не подошёл. " : "";
+  text += token.empty() ? "Введите PIN-код носителя, на котором хранится сертификат для сайта " + host + ":"
+                        : "Введите PIN-код носителя «" + token + "», чтобы отправить сертификат сайту " + host + ":";
+  if (flags & G_TLS_PASSWORD_FINAL_TRY)
+    text += "\nЭто последняя попытка: после неверного PIN-кода носитель заблокируется.";
+  else if (flags & G_TLS_PASSWORD_MANY_TRIES)
+    text += "\nПопыток осталось немного: после нескольких неверных PIN-кодов носитель заблокируется.";
+  return text;
+}
+
 void ask_pin(WebKitWebView* view, WebKitAuthenticationRequest* request)
 {
-  bool given = false;
+  const std::string site = site_of(request);
+  const auto choice = site::for_run().client_certificates.choice_for(site);
+  const Held* chosen = choice && !choice->none ? held_named(choice->certificate) : nullptr;
   GtkWindow* top = duty_ui::toplevel_of(view);
-  const std::string pin = ask_secret(top ? Glib::wrap(top) : nullptr,
-                                     "Введите PIN-код носителя, на котором хранится сертификат для сайта " +
-                                         duty_ui::host_of(site_of(request)) + ":",
-                                     &given);
-  if (!given) {
+  Secret pin;
+  if (!ask_secret(top ? Glib::wrap(top) : nullptr,
+                  pin_text(chosen ? chosen->token : "", duty_ui::host_of(site),
+                           webkit_authentication_request_get_certificate_pin_flags(request)),
+                  pin)) {
+    // The certificate goes unsent, as if the user had chosen none. The
+    // engine ends the load; it goes again without one, and a site that
+    // requires one gets our page (the next try asks again).
+    site::ClientCertificates::Choice none;
+    site::for_run().client_certificates.choose(site, none);
+    page_state::of(view).pin_refused = site::origin_of(site);
     webkit_authentication_request_cancel(request);
     return;
   }
@@ -318,13 +418,23 @@ void answer(WebKitWebView* view, WebKitAuthenticationRequest* request)
     return;
   }
   if (const auto choice = site::for_run().client_certificates.choice_for(site_of(request))) {
-    GTlsCertificate* certificate = choice->none ? nullptr : held_named(choice->certificate);
-    if (choice->none || certificate) {
-      send(request, certificate);
+    const Held* chosen = choice->none ? nullptr : held_named(choice->certificate);
+    if (choice->none || chosen) {
+      send(request, chosen ? chosen->certificate.get() : nullptr);
       return;
     }
   }
   ask(view, request);
+}
+
+bool load_again_without_pin(WebKitWebView* view, const std::string& uri, const GError* error)
+{
+  std::optional<std::string>& refused = page_state::of(view).pin_refused;
+  if (!refused)
+    return false;
+  const std::string site = *refused;
+  refused.reset();
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) && site::origin_of(uri) == site;
 }
 
 bool refused_for_want_of_certificate(const std::string& uri, const GError* error)

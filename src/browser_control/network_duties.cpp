@@ -117,13 +117,19 @@ ErrorText describe_load_error(const std::string& uri, const GError* error)
 
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
+  const std::string address = uri ? uri : "";
+  // The engine ends the load whose token's PIN the user would not give: it
+  // goes again, without the certificate, for the site to let in or refuse.
+  if (client_certificates::load_again_without_pin(view, address, error)) {
+    webkit_web_view_load_uri(view, address.c_str());
+    return TRUE;
+  }
   // Stop and a response turned into a download end the load without an error.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
     return FALSE;
-  const std::string address = uri ? uri : "";
   // A dangerous site's page is stopped before its load starts, so the
   // latest load named may still be the one before it.
   if (content_blocker::take_stopped_page(view, address, error))

@@ -138,6 +138,10 @@ struct PageState {
   ConnectionSecurity security;
   sigc::signal<void> security_changed;
 
+  // client_certificates: the site whose token's PIN the user would not
+  // give; the load the engine ends for it goes again.
+  std::optional<std::string> pin_refused;
+
   // downloads: a response that is read as text rather than saved.
   std::optional<std::string> text_download;
 

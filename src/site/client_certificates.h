@@ -12,7 +12,8 @@ namespace site {
 class ClientCertificates {
 public:
   // What the user chose: `none` to send nothing, else the name the browser
-  // knows the certificate by for the run.
+  // knows the certificate by for the run: a file's by its subject and the
+  // file's name, a token's by its PKCS#11 URI.
   struct Choice {
     bool none = true;
     std::string certificate;

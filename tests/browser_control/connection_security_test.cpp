@@ -7,8 +7,10 @@
 #include "browser_control/client_certificates.h"
 #include "browser_control/engine.h"
 #include "browser_control/insecure_passwords.h"
+#include "site/rules.h"
 #include "support/loopback_proxy.h"
 #include "support/test_authority.h"
+#include "support/test_token.h"
 
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
@@ -23,6 +25,7 @@ namespace {
 
 // Before main(): a namespace needs a process with no threads yet.
 const bool trusted = TestAuthority::trust_in_this_process();
+const bool tokens_registered = trusted && TestTokens::register_in_this_process();
 
 using Lock = ConnectionSecurity::Lock;
 
@@ -322,6 +325,16 @@ TEST_F(SecurityTest, TheLoginDialogOverHttpSaysThePasswordGoesUnencrypted)
 
 class ClientCertificateTest : public SecurityTest {
 protected:
+  // Each test starts from a page of this machine's: a certificate question
+  // asked for a fresh view's first load, the engine now and then takes back
+  // at once and ends the load (a race of its own).
+  void SetUp() override
+  {
+    SecurityTest::SetUp();
+    server.add_page("/", html_page("Начало"));
+    open(server.url("/"), "Начало");
+  }
+
   // A server asking for a client certificate as `mode` says; its page
   // names the certificate it got, or "никто".
   std::unique_ptr<LoopbackServer> asking(GTlsAuthenticationMode mode)
@@ -342,6 +355,38 @@ protected:
     Gtk::InfoBar* question = nullptr;
     pump_until([&] { return (question = bar(client_certificates::question_name)) != nullptr; });
     return question;
+  }
+
+  // Waits for the question open to have `name` in its list, and picks it.
+  bool choose(const std::string& name)
+  {
+    Gtk::InfoBar* question = nullptr;
+    Gtk::ComboBoxText* choice = nullptr;
+    int row = -1;
+    const bool offered = pump_until([&] {
+      question = bar(client_certificates::question_name);
+      if (!question || !question->get_visible())
+        return false;
+      choice = find_named<Gtk::ComboBoxText>(*question, "choice");
+      row = 0;
+      for (const auto& line : choice->get_model()->children()) {
+        Glib::ustring text;
+        line.get_value(0, text);
+        if (text == name)
+          return row > 0;
+        ++row;
+      }
+      return false;
+    });
+    if (!offered) {
+      // Answered all the same: the server's handshake waits for it.
+      if (question && question->get_visible())
+        find_button(*question, "Не отправлять")->clicked();
+      return false;
+    }
+    choice->set_active(row);
+    find_button(*question, "Отправить")->clicked();
+    return true;
   }
 };
 
@@ -410,6 +455,58 @@ TEST_F(ClientCertificateTest, ACertificateFromAFileReachesTheSiteAndIsKeptForThe
       << second.control->LocationName();
   EXPECT_EQ(find_named<Gtk::InfoBar>(second.window, client_certificates::question_name), nullptr);
   EXPECT_EQ(chooser.seen(), 1);
+}
+
+// A certificate on a token is offered by its name and its token's, and
+// sent once the engine has its PIN: a wrong PIN is asked for again, a
+// cancelled one sends nothing; the right one reaches the site, and the
+// choice is kept for the run.
+TEST_F(ClientCertificateTest, ACertificateOnATokenIsOfferedAndSentWithItsPin)
+{
+  ASSERT_TRUE(tokens_registered) << TestTokens::failure();
+  TestTokens::add("Рабочий носитель", "2468", TestAuthority::get().client_certificate_file("Борис Смирнов"));
+  const std::string offered = "Борис Смирнов (носитель «Рабочий носитель»)";
+  const auto tls = asking(G_TLS_AUTHENTICATION_REQUIRED);
+  std::vector<std::string> pins;  // what the PIN dialogs get, in turn; empty cancels
+  std::vector<std::string> asked;
+  WindowWatch pin_dialog(client_certificates::password_dialog_name, [&](Gtk::Window& dialog) {
+    asked.push_back(texts_under(dialog).front());
+    const std::string pin = asked.size() <= pins.size() ? pins[asked.size() - 1] : "";
+    if (pin.empty()) {
+      find_button(dialog, "Отмена")->clicked();
+      return;
+    }
+    find_named<Gtk::Entry>(dialog, "password")->set_text(pin);
+    find_button(dialog, "ОК")->clicked();
+  });
+
+  pins = {"1111", ""};
+  control->Navigate(tls->url("/"));
+  ASSERT_TRUE(choose(offered)) << "the token's certificate is offered";
+  ASSERT_TRUE(wait_for_title("Сайту нужен сертификат")) << control->LocationName();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "Введите PIN-код носителя «Рабочий носитель», чтобы отправить сертификат сайту 127.0.0.1:");
+  EXPECT_EQ(asked[1].rfind("PIN-код не подошёл. Введите PIN-код носителя «Рабочий носитель»", 0), 0u) << asked[1];
+
+  asked.clear();
+  pins = {"2468"};
+  control->Navigate(tls->url("/"));
+  ASSERT_TRUE(choose(offered)) << "asked again";
+  ASSERT_TRUE(wait_for_title("CN=Борис Смирнов")) << control->LocationName();
+  EXPECT_EQ(asked.size(), 1u);
+
+  // Another tab on the site is not asked again. (As with a file's, the
+  // engine may send it over the connection already made.)
+  ControlWindow second;
+  tls->add_page("/again", html_page("Снова"));
+  second.control->Navigate(tls->url("/again"));
+  ASSERT_TRUE(pump_until([&] { return second.control->LocationName() == "Снова"; }))
+      << second.control->LocationName();
+  EXPECT_EQ(find_named<Gtk::InfoBar>(second.window, client_certificates::question_name), nullptr);
+  // The site's choice for the run names the token's certificate by its URI.
+  const auto kept = site::for_run().client_certificates.choice_for(tls->url("/"));
+  ASSERT_TRUE(kept && !kept->none);
+  EXPECT_EQ(kept->certificate.rfind("pkcs11:", 0), 0u) << kept->certificate;
 }
 
 }  // namespace

@@ -58,34 +58,56 @@ public:
         },
         20);
   }
-  ~WindowWatch() { timer_.disconnect(); }
+  ~WindowWatch()
+  {
+    timer_.disconnect();
+    for (GtkWindow* window : handled_)
+      g_object_weak_unref(G_OBJECT(window), gone, this);
+  }
   int seen() const { return seen_; }
 
 private:
   void poll()
   {
-    std::set<Gtk::Window*> visible;
+    std::set<GtkWindow*> visible;
     for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
       if (window->get_name() != name_ || !window->get_visible())
         continue;
-      visible.insert(window);
-      if (handled_.count(window))
+      GtkWindow* native = window->gobj();
+      visible.insert(native);
+      if (handled_.count(native))
         continue;
       ++seen_;
       act_(*window);
       // A window answered at once may be deleted and its address reused.
-      if (window->get_visible())
-        handled_.insert(window);
-      else
-        visible.erase(window);
+      if (window->get_visible()) {
+        handled_.insert(native);
+        g_object_weak_ref(G_OBJECT(native), gone, this);
+      } else {
+        visible.erase(native);
+      }
     }
-    for (auto it = handled_.begin(); it != handled_.end();)
-      it = visible.count(*it) ? std::next(it) : handled_.erase(it);
+    for (auto it = handled_.begin(); it != handled_.end();) {
+      if (visible.count(*it)) {
+        ++it;
+        continue;
+      }
+      g_object_weak_unref(G_OBJECT(*it), gone, this);
+      it = handled_.erase(it);
+    }
+  }
+
+  // A window still showing as it was answered goes before the next poll,
+  // and the next one may come at its address (a dialog on the stack, asked
+  // again): that one is new.
+  static void gone(gpointer self, GObject* window)
+  {
+    static_cast<WindowWatch*>(self)->handled_.erase(reinterpret_cast<GtkWindow*>(window));
   }
 
   std::string name_;
   std::function<void(Gtk::Window&)> act_;
-  std::set<Gtk::Window*> handled_;
+  std::set<GtkWindow*> handled_;
   int seen_ = 0;
   sigc::connection timer_;
 };
