@@ -170,9 +170,10 @@ owned::Object<GTlsCertificate> load_file(Gtk::Window* over, const std::string& p
 // user's tokens join the list as they are found.
 class Question : public Gtk::InfoBar {
 public:
-  explicit Question(WebKitAuthenticationRequest* request)
-      : request_(owned::ref(request)), site_(site_of(request)), listing_(g_cancellable_new())
+  Question(WebKitWebView* view, WebKitAuthenticationRequest* request)
+      : request_(owned::ref(request)), site_(site_of(request)), listing_(g_cancellable_new()), view_(view)
   {
+    g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
     set_name(question_name);
     set_message_type(Gtk::MESSAGE_QUESTION);
     set_show_close_button(true);
@@ -204,6 +205,8 @@ public:
 
   ~Question() override
   {
+    if (view_)
+      g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
     g_cancellable_cancel(listing_.get());
     g_signal_handlers_disconnect_by_data(request_.get(), this);
     // Gone unanswered (the tab closed): the handshake goes on without.
@@ -338,14 +341,22 @@ private:
     });
   }
 
+  // Taken back by the engine before the user answered: the load it ends
+  // goes again, unless the user stopped it.
   static void cancelled_cb(WebKitAuthenticationRequest*, gpointer self)
   {
-    static_cast<Question*>(self)->go();
+    auto* question = static_cast<Question*>(self);
+    if (!question->answered_ && question->view_)
+      if (PageState* state = page_state::find(question->view_);
+          state && !state->loads.stopped && !state->certificate_asked_again)
+        state->certificate_withdrawn = site::origin_of(question->site_);
+    question->go();
   }
 
   owned::Object<WebKitAuthenticationRequest> request_;
   std::string site_;
   owned::Object<GCancellable> listing_;
+  WebKitWebView* view_;  // weak: the question may outlive a view the tab let go
   std::vector<token_certificates::Certificate> tokens_;
   std::vector<Offer> offers_;
   bool answered_ = false;
@@ -365,7 +376,7 @@ void ask(WebKitWebView* view, WebKitAuthenticationRequest* request)
     return;
   }
   auto* box = Glib::wrap(GTK_BOX(parent));
-  auto* question = Gtk::manage(new Question(request));
+  auto* question = Gtk::manage(new Question(view, request));
   box->pack_start(*question, Gtk::PACK_SHRINK);
   box->reorder_child(*question, 0);
 }
@@ -427,14 +438,21 @@ void answer(WebKitWebView* view, WebKitAuthenticationRequest* request)
   ask(view, request);
 }
 
-bool load_again_without_pin(WebKitWebView* view, const std::string& uri, const GError* error)
+bool load_again(WebKitWebView* view, const std::string& uri, const GError* error)
 {
-  std::optional<std::string>& refused = page_state::of(view).pin_refused;
-  if (!refused)
-    return false;
-  const std::string site = *refused;
-  refused.reset();
-  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) && site::origin_of(uri) == site;
+  PageState& state = page_state::of(view);
+  const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+  const std::string origin = site::origin_of(uri);
+  auto take = [&](std::optional<std::string>& site) {
+    const bool again = site && cancelled && *site == origin;
+    site.reset();
+    return again;
+  };
+  const bool refused = take(state.pin_refused);
+  const bool withdrawn = take(state.certificate_withdrawn) && !state.loads.stopped;
+  if (withdrawn)
+    state.certificate_asked_again = true;
+  return refused || withdrawn;
 }
 
 bool refused_for_want_of_certificate(const std::string& uri, const GError* error)

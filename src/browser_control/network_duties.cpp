@@ -118,9 +118,10 @@ ErrorText describe_load_error(const std::string& uri, const GError* error)
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
   const std::string address = uri ? uri : "";
-  // The engine ends the load whose token's PIN the user would not give: it
-  // goes again, without the certificate, for the site to let in or refuse.
-  if (client_certificates::load_again_without_pin(view, address, error)) {
+  // The engine ends the load whose token's PIN the user would not give, or
+  // whose certificate question it took back: it goes again, for the site to
+  // let in or refuse.
+  if (client_certificates::load_again(view, address, error)) {
     webkit_web_view_load_uri(view, address.c_str());
     return TRUE;
   }
@@ -394,6 +395,10 @@ void load_changed(PageState& state, WebKitLoadEvent event)
     else if ((event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) && same_address(*loads.user_load, uri))
       loads.user_load.reset();
   }
+  if (event == WEBKIT_LOAD_STARTED)
+    loads.stopped = false;
+  if (event == WEBKIT_LOAD_COMMITTED)
+    state.certificate_asked_again = false;
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
     loads.requested = uri ? uri : "";
     return;

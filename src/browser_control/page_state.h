@@ -37,6 +37,7 @@ struct PageState {
     std::optional<std::string> user_load;
     std::optional<std::string> own_page;
     std::optional<std::string> requested;
+    bool stopped = false;  // the user stopped the load on its way
   } loads;
 
   // https_attempt: a typed address tried over https first, with the http
@@ -139,8 +140,12 @@ struct PageState {
   sigc::signal<void> security_changed;
 
   // client_certificates: the site whose token's PIN the user would not
-  // give; the load the engine ends for it goes again.
+  // give; the load the engine ends for it goes again. The site whose
+  // question the engine took back unanswered, and whether its load went
+  // again already since a page last came in: it goes again once.
   std::optional<std::string> pin_refused;
+  std::optional<std::string> certificate_withdrawn;
+  bool certificate_asked_again = false;
 
   // downloads: a response that is read as text rather than saved.
   std::optional<std::string> text_download;

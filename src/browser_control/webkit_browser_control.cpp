@@ -175,7 +175,13 @@ void WebKitBrowserControl::try_again()
 // With no view yet there is nothing to go back to, stop or reload.
 void WebKitBrowserControl::GoBack() { if (take_over(view_.get())) webkit_web_view_go_back(view_.get()); }
 void WebKitBrowserControl::GoForward() { if (take_over(view_.get())) webkit_web_view_go_forward(view_.get()); }
-void WebKitBrowserControl::Stop() { if (take_over(view_.get())) webkit_web_view_stop_loading(view_.get()); }
+void WebKitBrowserControl::Stop()
+{
+  if (!take_over(view_.get()))
+    return;
+  page_state::of(view_.get()).loads.stopped = true;
+  webkit_web_view_stop_loading(view_.get());
+}
 void WebKitBrowserControl::Refresh()
 {
   if (!view_ && unavailable_) {

@@ -417,6 +417,27 @@ TEST_F(ClientCertificateTest, WithNoneAnOptionalRequestLoadsAndARequiredOneShows
   }
 }
 
+// A fresh tab's first load goes to a site that asks (a new one each time):
+// the engine now and then takes its question back at once and ends the
+// load; the tab then asks again rather than stay blank.
+TEST_F(ClientCertificateTest, AFreshTabsFirstLoadIsAskedAndNeverLeftBlank)
+{
+  for (int tab = 0; tab < 8; ++tab) {
+    SCOPED_TRACE("tab " + std::to_string(tab));
+    const auto tls = asking(G_TLS_AUTHENTICATION_REQUESTED);
+    ControlWindow fresh;
+    fresh.control->Navigate(tls->url("/"));
+    Gtk::InfoBar* question = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+      question = find_named<Gtk::InfoBar>(fresh.window, client_certificates::question_name);
+      return question && question->get_visible();
+    })) << "page «" << fresh.control->LocationName() << "» at " << fresh.control->LocationURL();
+    find_button(*question, "Не отправлять")->clicked();
+    EXPECT_TRUE(pump_until([&] { return fresh.control->LocationName() == "никто"; }))
+        << fresh.control->LocationName();
+  }
+}
+
 TEST_F(ClientCertificateTest, ACertificateFromAFileReachesTheSiteAndIsKeptForTheRun)
 {
   const std::string file = TestAuthority::get().client_certificate_file("Анна Петрова");
