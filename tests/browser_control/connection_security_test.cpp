@@ -350,6 +350,19 @@ protected:
     return tls;
   }
 
+  // Another tab on the same site is not asked again. (The engine may send
+  // the certificate over the connection already made, which the server
+  // does not ask for one again.)
+  void expect_another_tab_not_asked(LoopbackServer& tls)
+  {
+    ControlWindow second;
+    tls.add_page("/again", html_page("Снова"));
+    second.control->Navigate(tls.url("/again"));
+    ASSERT_TRUE(pump_until([&] { return second.control->LocationName() == "Снова"; }))
+        << second.control->LocationName();
+    EXPECT_EQ(find_named<Gtk::InfoBar>(second.window, client_certificates::question_name), nullptr);
+  }
+
   Gtk::InfoBar* wait_for_question()
   {
     Gtk::InfoBar* question = nullptr;
@@ -466,15 +479,7 @@ TEST_F(ClientCertificateTest, ACertificateFromAFileReachesTheSiteAndIsKeptForThe
   find_button(*question, "Отправить")->clicked();
   ASSERT_TRUE(wait_for_title("CN=Анна Петрова")) << control->LocationName();
 
-  // Another tab on the same site is not asked again. (The engine may send
-  // it over the connection already made, which the server does not ask
-  // for a certificate again.)
-  ControlWindow second;
-  tls->add_page("/again", html_page("Снова"));
-  second.control->Navigate(tls->url("/again"));
-  ASSERT_TRUE(pump_until([&] { return second.control->LocationName() == "Снова"; }))
-      << second.control->LocationName();
-  EXPECT_EQ(find_named<Gtk::InfoBar>(second.window, client_certificates::question_name), nullptr);
+  expect_another_tab_not_asked(*tls);
   EXPECT_EQ(chooser.seen(), 1);
 }
 
@@ -516,14 +521,7 @@ TEST_F(ClientCertificateTest, ACertificateOnATokenIsOfferedAndSentWithItsPin)
   ASSERT_TRUE(wait_for_title("CN=Борис Смирнов")) << control->LocationName();
   EXPECT_EQ(asked.size(), 1u);
 
-  // Another tab on the site is not asked again. (As with a file's, the
-  // engine may send it over the connection already made.)
-  ControlWindow second;
-  tls->add_page("/again", html_page("Снова"));
-  second.control->Navigate(tls->url("/again"));
-  ASSERT_TRUE(pump_until([&] { return second.control->LocationName() == "Снова"; }))
-      << second.control->LocationName();
-  EXPECT_EQ(find_named<Gtk::InfoBar>(second.window, client_certificates::question_name), nullptr);
+  expect_another_tab_not_asked(*tls);
   // The site's choice for the run names the token's certificate by its URI.
   const auto kept = site::for_run().client_certificates.choice_for(tls->url("/"));
   ASSERT_TRUE(kept && !kept->none);
