@@ -348,8 +348,8 @@ private:
     auto* question = static_cast<Question*>(self);
     if (!question->answered_ && question->view_)
       if (PageState* state = page_state::find(question->view_);
-          state && !state->loads.stopped && !state->certificate_asked_again)
-        state->certificate_withdrawn = site::origin_of(question->site_);
+          state && !state->loads.stopped && !state->client_certificate.asked_again)
+        state->client_certificate.withdrawn = site::origin_of(question->site_);
     question->go();
   }
 
@@ -411,7 +411,7 @@ void ask_pin(WebKitWebView* view, WebKitAuthenticationRequest* request)
     // requires one gets our page (the next try asks again).
     site::ClientCertificates::Choice none;
     site::for_run().client_certificates.choose(site, none);
-    page_state::of(view).pin_refused = site::origin_of(site);
+    page_state::of(view).client_certificate.pin_refused = site::origin_of(site);
     webkit_authentication_request_cancel(request);
     return;
   }
@@ -448,10 +448,10 @@ bool load_again(WebKitWebView* view, const std::string& uri, const GError* error
     site.reset();
     return again;
   };
-  const bool refused = take(state.pin_refused);
-  const bool withdrawn = take(state.certificate_withdrawn) && !state.loads.stopped;
+  const bool refused = take(state.client_certificate.pin_refused);
+  const bool withdrawn = take(state.client_certificate.withdrawn) && !state.loads.stopped;
   if (withdrawn)
-    state.certificate_asked_again = true;
+    state.client_certificate.asked_again = true;
   return refused || withdrawn;
 }
 

@@ -398,7 +398,7 @@ void load_changed(PageState& state, WebKitLoadEvent event)
   if (event == WEBKIT_LOAD_STARTED)
     loads.stopped = false;
   if (event == WEBKIT_LOAD_COMMITTED)
-    state.certificate_asked_again = false;
+    state.client_certificate.asked_again = false;
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
     loads.requested = uri ? uri : "";
     return;

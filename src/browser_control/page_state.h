@@ -143,9 +143,11 @@ struct PageState {
   // give; the load the engine ends for it goes again. The site whose
   // question the engine took back unanswered, and whether its load went
   // again already since a page last came in: it goes again once.
-  std::optional<std::string> pin_refused;
-  std::optional<std::string> certificate_withdrawn;
-  bool certificate_asked_again = false;
+  struct ClientCertificate {
+    std::optional<std::string> pin_refused;
+    std::optional<std::string> withdrawn;
+    bool asked_again = false;
+  } client_certificate;
 
   // downloads: a response that is read as text rather than saved.
   std::optional<std::string> text_download;
