@@ -115,6 +115,8 @@ public:
   // Raised with the address of the link under the pointer, as
   // shown_address() shows it, and with an empty text once it is off the link.
   using LinkHoverSignal = sigc::signal<void, BrowserControl& /*Sender*/, Glib::ustring /*Address*/>;
+  // The address signal_link_hover() last raised: empty off a link.
+  virtual Glib::ustring HoveredLink() const = 0;
   // What the find that ran last met: the selected match (1-based) and the
   // number of matches; 0 and 0 when the text is not in the page; a count of
   // more_than_counted when there are more than most_counted_matches.

@@ -475,6 +475,11 @@ const ConnectionSecurity& WebKitBrowserControl::Security() const
   return page ? page->security : no_page;
 }
 
+Glib::ustring WebKitBrowserControl::HoveredLink() const
+{
+  return link_;
+}
+
 int WebKitBrowserControl::Blocked() const
 {
   const PageState* page = view_ ? page_state::find(view_.get()) : nullptr;

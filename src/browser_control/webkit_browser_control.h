@@ -38,6 +38,7 @@ public:
   Glib::ustring LocationURL() const override;
   const ConnectionSecurity& Security() const override;
   int Blocked() const override;
+  Glib::ustring HoveredLink() const override;
 
   // The engine's view, made on first need: a tab that never loads anything
   // costs no view and no engine process. Null when no web process can start.

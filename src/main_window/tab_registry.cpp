@@ -1,11 +1,19 @@
 #include "main_window/tab_registry.h"
 
+#include "browser_control/browser_control.h"
+
 namespace UMainBrowser {
 
 std::array<Gtk::Box*, MaxTabs> TabSheets{};
 std::array<BrowserControl*, MaxTabs> WebBrowsers{};
 std::array<TabState, MaxTabs> TabStates{};
 int TabsCreated = 0;
+
+Glib::ustring shown_status(int tab)
+{
+  const Glib::ustring link = WebBrowsers[tab] ? WebBrowsers[tab]->HoveredLink() : Glib::ustring();
+  return link.empty() ? TabStates[tab].status : link;
+}
 
 void reset_tab_registry()
 {

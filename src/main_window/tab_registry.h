@@ -26,15 +26,12 @@ struct TabState {
   bool editing = false;  // the user has changed the box and not sent it
   Glib::ustring typed;   // the box's text while editing
   bool status_held = false;  // a notice that stays until the user starts a load
-  Glib::ustring link;  // the link under the pointer, shown over the status
   FindBar* find_bar = nullptr;  // made on the first find in the tab; it holds the text
 };
 
-// What the status bar shows for a tab.
-inline const Glib::ustring& shown_status(const TabState& state)
-{
-  return state.link.empty() ? state.status : state.link;
-}
+// What the status bar shows for a tab: the link under the pointer over the
+// tab's own status.
+Glib::ustring shown_status(int tab);
 
 extern std::array<Gtk::Box*, MaxTabs> TabSheets;
 extern std::array<BrowserControl*, MaxTabs> WebBrowsers;

@@ -66,7 +66,7 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
   }
   if (tab != PageControl1->get_current_page())
     return;
-  set_status_text(shown_status(state));
+  set_status_text(shown_status(tab));
   set_progress_position(state.progress);
   // What the user is typing stays.
   if (finished && !state.editing)
@@ -161,7 +161,7 @@ void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)
   TabStates[tab].status = notice;
   TabStates[tab].status_held = true;
   if (tab == PageControl1->get_current_page())
-    set_status_text(shown_status(TabStates[tab]));
+    set_status_text(shown_status(tab));
 }
 
 void TFMain::WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& Address)
@@ -169,9 +169,8 @@ void TFMain::WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& A
   const int tab = tab_of(Sender);
   if (tab < 0)
     return;
-  TabStates[tab].link = Address;
   if (tab == PageControl1->get_current_page())
-    set_status_text(shown_status(TabStates[tab]));
+    set_status_text(Address.empty() ? TabStates[tab].status : Address);
 }
 
 void TFMain::WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen)

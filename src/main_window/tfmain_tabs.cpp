@@ -164,7 +164,7 @@ void TFMain::show_tab_state(int index)
 {
   const TabState& state = TabStates[index];
   ComboBoxAdres->show_address(state.editing ? state.typed : state.address);
-  set_status_text(shown_status(state));
+  set_status_text(shown_status(index));
   set_progress_position(state.progress);
   ComboBoxAdres->show_security(WebBrowsers[index]->Security());
   // What the popover told was about the tab left.

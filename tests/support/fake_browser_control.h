@@ -30,6 +30,7 @@ public:
   Glib::ustring LocationURL() const override { return url; }
   const ConnectionSecurity& Security() const override { return security; }
   int Blocked() const override { return blocked; }
+  Glib::ustring HoveredLink() const override { return hovered_link; }
 
   void raise_progress(int progress, int progress_max) { progress_change_.emit(*this, progress, progress_max); }
   void raise_popup_blocked() { popup_blocked_.emit(*this); }
@@ -54,6 +55,7 @@ public:
   double zoom = 1.0;
   ConnectionSecurity security;
   int blocked = 0;
+  Glib::ustring hovered_link;
 };
 
 // While alive, every browser control the program makes is a fake.
