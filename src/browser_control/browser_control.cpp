@@ -38,13 +38,13 @@ BrowserControl::Maker BrowserControl::replace_maker(Maker maker)
   return maker;
 }
 
-Glib::ustring BrowserControl::without_credentials(const Glib::ustring& text)
+BrowserControl::Typed BrowserControl::read(const Glib::ustring& text)
 {
-  const auto typed = interpret_address(text.raw());
-  if (!typed)
-    return text;
-  const credentials::Split split = credentials::split(typed->address);
-  return split.found ? as_shown(split.address) : text;
+  Typed typed{text, text, interpret_address(text.raw())};
+  if (typed.target)
+    if (const credentials::Split split = credentials::split(typed.target->address); split.found)
+      typed.shown = as_shown(split.address);
+  return typed;
 }
 
 Glib::ustring BrowserControl::as_shown(const Glib::ustring& address)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser_control/address_interpretation.h"
 #include "browser_control/connection_security.h"
 
 #include <gtkmm/box.h>
@@ -7,6 +8,7 @@
 #include <sigc++/signal.h>
 
 #include <functional>
+#include <optional>
 
 // One embedded web view as the main window sees it: a widget that fills its tab
 // page, a handful of commands, two properties and two events. Which engine
@@ -25,10 +27,17 @@ public:
   using Maker = std::function<BrowserControl*()>;
   static Maker replace_maker(Maker maker);
 
-  // What may be shown of typed text: an address's user name and password
-  // are taken out (Navigate hands them to the site's login instead), and
-  // what remains is shown as as_shown() shows it; other text stays as typed.
-  static Glib::ustring without_credentials(const Glib::ustring& text);
+  // Typed text, read once for both its uses: what Navigate loads, and what
+  // may be shown and kept of it. An address's user name and password are
+  // taken out of `shown` (Navigate hands them to the site's login instead),
+  // and the rest is shown as as_shown() shows it; other text stays as typed.
+  // `target` is empty for text that loads nothing; see interpret_address().
+  struct Typed {
+    Glib::ustring text;
+    Glib::ustring shown;
+    std::optional<TypedAddress> target;
+  };
+  static Typed read(const Glib::ustring& text);
   // The host of an address, for naming a site to the user.
   static Glib::ustring host_of(const Glib::ustring& address);
   // How an address the control reports is shown to the user: the host in
@@ -47,7 +56,8 @@ public:
 
   // Starts loading what the user typed; see interpret_address() for how
   // schemeless text is read. Empty text does nothing.
-  virtual void Navigate(const Glib::ustring& url) = 0;
+  virtual void Navigate(const Typed& typed) = 0;
+  void Navigate(const Glib::ustring& url) { Navigate(read(url)); }
   virtual void GoBack() = 0;
   virtual void GoForward() = 0;
   virtual void Stop() = 0;

@@ -22,6 +22,7 @@
 
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
 #include <cmath>
@@ -134,17 +135,16 @@ void WebKitBrowserControl::detach_view()
   }, old);
 }
 
-void WebKitBrowserControl::Navigate(const Glib::ustring& url)
+void WebKitBrowserControl::Navigate(const Typed& typed)
 {
-  const auto typed = interpret_address(url.raw());
-  if (!typed)
+  if (!typed.target)
     return;
   if (!view()) {
-    show_unavailable(credentials::split(typed->address).address);
+    show_unavailable(credentials::split(typed.target->address).address);
     return;
   }
   take_over(view_.get());
-  https_attempt::load(view_.get(), *typed);
+  https_attempt::load(view_.get(), *typed.target);
 }
 
 void WebKitBrowserControl::show_unavailable(const std::string& address)
@@ -168,8 +168,7 @@ void WebKitBrowserControl::try_again()
   if (!engine::check_sandbox_again() || address.empty())
     return;
   // Not from within the button's own click: loading takes the page, button and all, away.
-  Glib::signal_idle().connect_once(
-      sigc::bind(sigc::mem_fun(*this, &WebKitBrowserControl::Navigate), Glib::ustring(address)));
+  Glib::signal_idle().connect_once(sigc::track_obj([this, address] { Navigate(Glib::ustring(address)); }, *this));
 }
 
 // With no view yet there is nothing to go back to, stop or reload.

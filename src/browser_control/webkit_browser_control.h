@@ -20,7 +20,8 @@ public:
   WebKitBrowserControl();
   ~WebKitBrowserControl() override;
 
-  void Navigate(const Glib::ustring& url) override;
+  using BrowserControl::Navigate;
+  void Navigate(const Typed& typed) override;
   void GoBack() override;
   void GoForward() override;
   void Stop() override;

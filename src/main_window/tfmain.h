@@ -167,9 +167,9 @@ private:
   // Shows `notice` in `sender`'s tab until the user loads there again.
   void hold_notice(BrowserControl& sender, const Glib::ustring& notice);
   void navigate_address();
-  // Loads `text`, which the box and the tab's record show as `shown`: the
-  // text without the password an address may carry.
-  void navigate_address(const Glib::ustring& text, const Glib::ustring& shown);
+  // Loads typed text in the active tab, whose record shows it as the box
+  // does: without the password an address may carry.
+  void navigate_address(const BrowserControl::Typed& typed);
   // Remembers the box's text if it is new, then loads it: what Enter does.
   void send_address();
   // Shows tab `index`'s record in the box, the status bar and the bar.

@@ -49,14 +49,13 @@ void TFMain::ComboBoxAdresDragDrop(const Glib::ustring& address)
 
 void TFMain::send_address()
 {
-  const Glib::ustring typed = ComboBoxAdres->get_entry_text();
+  const BrowserControl::Typed typed = BrowserControl::read(ComboBoxAdres->get_entry_text());
   // A password typed into the address is loaded but never kept or shown.
-  const Glib::ustring shown = BrowserControl::without_credentials(typed);
-  if (!ComboBoxAdres->contains(shown))
-    ComboBoxAdres->prepend_and_select(shown);
-  else if (shown != typed)
-    ComboBoxAdres->show_address(shown);
-  navigate_address(typed, shown);
+  if (!ComboBoxAdres->contains(typed.shown))
+    ComboBoxAdres->prepend_and_select(typed.shown);
+  else if (typed.shown != typed.text)
+    ComboBoxAdres->show_address(typed.shown);
+  navigate_address(typed);
 }
 
 // A quick link's target is its hint; it does not go into the history.

@@ -94,23 +94,22 @@ void TFMain::make_tab()
 
 void TFMain::navigate_address()
 {
-  const Glib::ustring text = ComboBoxAdres->get_entry_text();
-  navigate_address(text, BrowserControl::without_credentials(text));
+  navigate_address(BrowserControl::read(ComboBoxAdres->get_entry_text()));
 }
 
-void TFMain::navigate_address(const Glib::ustring& text, const Glib::ustring& shown)
+void TFMain::navigate_address(const BrowserControl::Typed& typed)
 {
   const int i = PageControl1->get_current_page();
   if (i < 0 || i >= TabsCreated)
     return;
-  if (open_typed_source(shown))
+  if (open_typed_source(typed.shown))
     return;
   TabState& state = TabStates[i];
-  state.address = shown;
+  state.address = typed.shown;
   state.editing = false;
   state.typed.clear();
   state.status_held = false;
-  WebBrowsers[i]->Navigate(text);
+  WebBrowsers[i]->Navigate(typed);
 }
 
 void TFMain::MNewListClick()

@@ -9,7 +9,12 @@
 // lets a test raise its events by hand.
 class FakeBrowserControl : public BrowserControl {
 public:
-  void Navigate(const Glib::ustring& url) override { calls.push_back("Navigate " + url); navigated.push_back(url); }
+  using BrowserControl::Navigate;
+  void Navigate(const Typed& typed) override
+  {
+    calls.push_back("Navigate " + typed.text);
+    navigated.push_back(typed.text);
+  }
   void GoBack() override { calls.push_back("GoBack"); }
   void GoForward() override { calls.push_back("GoForward"); }
   void Stop() override { calls.push_back("Stop"); }

@@ -2,6 +2,12 @@
 
 #include "ui/owned.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
 #include <stdexcept>
 
 LoopbackServer::LoopbackServer() : server_(soup_server_new(nullptr, nullptr))
@@ -51,9 +57,41 @@ void LoopbackServer::listen(SoupServerListenOptions options)
   soup_server_add_handler(server_.get(), nullptr, dispatch, this, nullptr);
 }
 
+namespace {
+
+// Cuts this process's accepted connections on `port`, as a server going
+// down would. Closing them the polite way waits on each one's TLS, and a
+// client stalled in the middle of a handshake (over a certificate question,
+// say) would keep that wait, and the test, going forever.
+void cut_connections_on(int port)
+{
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds)
+    return;
+  while (const dirent* entry = readdir(fds)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd <= 2 || fd == dirfd(fds))
+      continue;
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    int listening = 0;
+    socklen_t flag_length = sizeof listening;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.ss_family != AF_INET ||
+        ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port) != port)
+      continue;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_length) == 0 && !listening)
+      shutdown(fd, SHUT_RDWR);
+  }
+  closedir(fds);
+}
+
+}  // namespace
+
 LoopbackServer::~LoopbackServer()
 {
   release_held();
+  if (soup_server_is_https(server_.get()))
+    cut_connections_on(port());
   soup_server_disconnect(server_.get());
 }
 
