@@ -1165,11 +1165,12 @@ def main():
     phases = [("quiet", 0)] + ([("loaded", args.load)] if args.load > 0 else [])
     start_results = {phase: {row.key: [] for row in start_rows} for phase, _ in phases}
     news_results = {row.key: [] for row in news_rows}
-    if any(r.kept for r in start_rows + news_rows):
+    if any(r.kept for r in start_rows + news_rows + page_rows):
         if bench.keep_filters(os.path.join(args.build, "bench", "talvira-bench")) is None:
             skipped["talvira_kept"] = "filters kept: no filter lists on this system (webext-ublock-origin-firefox)"
             start_rows = [r for r in start_rows if not r.kept]
             news_rows = [r for r in news_rows if not r.kept]
+            page_rows = [r for r in page_rows if not r.kept]
             news_results = {row.key: [] for row in news_rows}
             start_results = {phase: {row.key: [] for row in start_rows} for phase, _ in phases}
     tab_results = {phase: {row.key: [] for row in tab_rows} for phase, _ in phases}

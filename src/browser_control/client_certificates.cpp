@@ -154,11 +154,9 @@ owned::Object<GTlsCertificate> load_file(Gtk::Window* over, const std::string& p
   GByteArray* key = nullptr;
   gchar* key_pem = nullptr;
   g_object_get(certificate.get(), "private-key", &key, "private-key-pem", &key_pem, nullptr);
-  const bool has_key = key || key_pem;
-  if (key)
-    g_byte_array_unref(key);
-  g_free(key_pem);
-  if (!has_key) {
+  const owned::Boxed<GByteArray, g_byte_array_unref> held_key(key);
+  const owned::String held_pem(key_pem);
+  if (!key && !key_pem) {
     problem = "В файле нет закрытого ключа сертификата: без него сертификат отправить нельзя.";
     return nullptr;
   }

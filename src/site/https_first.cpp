@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <memory>
+
 namespace site {
 namespace {
 
@@ -11,12 +13,8 @@ std::string canonical(const std::string& host)
   std::string name = host;
   if (!name.empty() && name.back() == '.')
     name.pop_back();
-  gchar* ascii = g_hostname_to_ascii(name.c_str());
-  if (!ascii)
-    return name;
-  std::string result = ascii;
-  g_free(ascii);
-  return result;
+  const std::unique_ptr<gchar, decltype(&g_free)> ascii(g_hostname_to_ascii(name.c_str()), &g_free);
+  return ascii ? std::string(ascii.get()) : name;
 }
 
 }  // namespace
