@@ -742,6 +742,17 @@ class Bench:
         return result
 
 
+    def size_window(self, browser, size):
+        """Gives the browser's first window `size` (WxH) as soon as it shows,
+        before the page's run begins: the peers open windows of their own
+        size, not ours."""
+        width, height = size.split("x")
+        env = dict(os.environ, DISPLAY=self.display)
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(browser.process.pid)],
+                               env=env, capture_output=True, text=True, timeout=30).stdout.split()
+        for window in found:
+            subprocess.run(["xdotool", "windowsize", window, width, height], env=env, timeout=10)
+
     def run_page(self, row, suite, round_number, phase="quiet"):
         """One run of a page benchmark in a fresh browser: its score, posted by page_report.js."""
         token = f"page-{phase}-{suite}-{row.key}-{round_number}"
@@ -750,6 +761,8 @@ class Bench:
                  "motionmark": f"seconds={self.args.motionmark_seconds}&fps={self.args.motionmark_fps}"}[suite]
         url = f"http://127.0.0.1:{self.port}/pages/{folder}/{entry}?{query}&run={token}"
         browser, home = self.launch(row, [url], token)
+        if row.kind == "peer" and self.args.peer_window:
+            self.size_window(browser, self.args.peer_window)
         try:
             report = scores.wait(token, PAGE_LIMIT_S, lambda: browser.process.poll() is None)
             took = time.monotonic() - browser.started
@@ -761,7 +774,7 @@ class Bench:
             if "error" in report:
                 return {"error": str(report["error"]), "run_s": took}
             result = {"score": float(report["score"]), "run_s": took, "suites": report.get("suites", {})}
-            for key in ("low", "high", "fps", "measured_fps", "configuration"):
+            for key in ("low", "high", "fps", "measured_fps", "configuration", "page"):
                 if report.get(key) is not None:
                     result[key] = report[key]
             return result
@@ -1102,6 +1115,8 @@ def main():
                         help="Speedometer iterations in each run (default 1: the rounds repeat it)")
     parser.add_argument("--motionmark-seconds", type=int, default=30, metavar="S",
                         help="seconds each MotionMark test runs (default 30, the suite's own)")
+    parser.add_argument("--peer-window", metavar="WxH",
+                        help="size each peer's window to this before a page benchmark runs in it")
     parser.add_argument("--motionmark-fps", type=int, default=60, metavar="F",
                         help="MotionMark's target frame rate for every row (default 60, the display's; "
                              "0: what each browser measures)")

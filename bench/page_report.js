@@ -7,7 +7,7 @@
     const run = query.get("run") || "";
 
     function send(fields) {
-        fetch("/score", { method: "POST", cache: "no-store", body: JSON.stringify(Object.assign({ run }, fields)) })
+        fetch("/score", { method: "POST", cache: "no-store", body: JSON.stringify(Object.assign({ run, page: innerWidth + "x" + innerHeight }, fields)) })
             .catch(() => {});
     }
 
