@@ -741,15 +741,17 @@ class Bench:
             shutil.rmtree(home, ignore_errors=True)
         return result
 
-
     def size_window(self, browser, size):
         """Gives the browser's first window `size` (WxH) as soon as it shows,
         before the page's run begins: the peers open windows of their own
         size, not ours."""
         width, height = size.split("x")
         env = dict(os.environ, DISPLAY=self.display)
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(browser.process.pid)],
-                               env=env, capture_output=True, text=True, timeout=30).stdout.split()
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(browser.process.pid)],
+                                   env=env, capture_output=True, text=True, timeout=30).stdout.split()
+        except subprocess.TimeoutExpired:
+            return  # no window of its own to be found: the run goes on at the browser's size
         for window in found:
             subprocess.run(["xdotool", "windowsize", window, width, height], env=env, timeout=10)
 

@@ -9,10 +9,14 @@ std::array<BrowserControl*, MaxTabs> WebBrowsers{};
 std::array<TabState, MaxTabs> TabStates{};
 int TabsCreated = 0;
 
+Glib::ustring shown_status(int tab, const Glib::ustring& link)
+{
+  return link.empty() ? TabStates[tab].status : link;
+}
+
 Glib::ustring shown_status(int tab)
 {
-  const Glib::ustring link = WebBrowsers[tab] ? WebBrowsers[tab]->HoveredLink() : Glib::ustring();
-  return link.empty() ? TabStates[tab].status : link;
+  return shown_status(tab, WebBrowsers[tab] ? WebBrowsers[tab]->HoveredLink() : Glib::ustring());
 }
 
 void reset_tab_registry()

@@ -29,9 +29,11 @@ struct TabState {
   FindBar* find_bar = nullptr;  // made on the first find in the tab; it holds the text
 };
 
-// What the status bar shows for a tab: the link under the pointer over the
-// tab's own status.
+// What the status bar shows for a tab: the link under the pointer (the
+// tab's control's, or `link` as its event just told) over the tab's own
+// status.
 Glib::ustring shown_status(int tab);
+Glib::ustring shown_status(int tab, const Glib::ustring& link);
 
 extern std::array<Gtk::Box*, MaxTabs> TabSheets;
 extern std::array<BrowserControl*, MaxTabs> WebBrowsers;

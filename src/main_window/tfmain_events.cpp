@@ -170,7 +170,7 @@ void TFMain::WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& A
   if (tab < 0)
     return;
   if (tab == PageControl1->get_current_page())
-    set_status_text(Address.empty() ? TabStates[tab].status : Address);
+    set_status_text(shown_status(tab, Address));
 }
 
 void TFMain::WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen)

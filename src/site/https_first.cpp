@@ -1,8 +1,6 @@
 #include "site/https_first.h"
 
-#include <glib.h>
-
-#include <memory>
+#include "site/glib_owned.h"
 
 namespace site {
 namespace {
@@ -13,7 +11,7 @@ std::string canonical(const std::string& host)
   std::string name = host;
   if (!name.empty() && name.back() == '.')
     name.pop_back();
-  const std::unique_ptr<gchar, decltype(&g_free)> ascii(g_hostname_to_ascii(name.c_str()), &g_free);
+  const owned::String ascii(g_hostname_to_ascii(name.c_str()));
   return ascii ? std::string(ascii.get()) : name;
 }
 

@@ -1,23 +1,14 @@
 #include "site/site.h"
 
-#include <glib.h>
-#include <libpsl.h>
+#include "site/glib_owned.h"
 
-#include <memory>
+#include <libpsl.h>
 
 namespace site {
 namespace {
 
-// GLib's own, held as the rest of the program holds them; this folder
-// includes nothing from the others.
-struct UriFree {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using Uri = std::unique_ptr<GUri, UriFree>;
-struct Free {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
-using String = std::unique_ptr<gchar, Free>;
+using owned::String;
+using owned::Uri;
 
 Uri parse(const std::string& uri)
 {
