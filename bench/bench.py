@@ -759,7 +759,9 @@ class Bench:
         """One run of a page benchmark in a fresh browser: its score, posted by page_report.js."""
         token = f"page-{phase}-{suite}-{row.key}-{round_number}"
         _, folder, entry = PAGE_SUITES[suite]
-        query = {"speedometer": f"startAutomatically=true&iterationCount={self.args.speedometer_iterations}",
+        only = ("&suites=" + urllib.parse.quote(self.args.speedometer_suites, safe=",")
+                if self.args.speedometer_suites else "")
+        query = {"speedometer": f"startAutomatically=true&iterationCount={self.args.speedometer_iterations}{only}",
                  "motionmark": f"seconds={self.args.motionmark_seconds}&fps={self.args.motionmark_fps}"}[suite]
         url = f"http://127.0.0.1:{self.port}/pages/{folder}/{entry}?{query}&run={token}"
         browser, home = self.launch(row, [url], token)
@@ -1013,7 +1015,7 @@ def paired_ratios(results, row_key, floor_key="floor", key="score"):
     return summary(ratios)
 
 
-def build_page_report(page_rows, page_results, busy_loops=0):
+def build_page_report(page_rows, page_results, args, busy_loops=0):
     """The page benchmarks' table and their targets (scores: higher is better)."""
     lines, figures, checks = [], {}, []
     out = lines.append
@@ -1022,6 +1024,9 @@ def build_page_report(page_rows, page_results, busy_loops=0):
     for suite, results in page_results.items():
         label = PAGE_SUITES[suite][0]
         extra = ""
+        if suite == "speedometer":
+            extra = f" ({args.speedometer_iterations} iteration(s) a run" + \
+                (f"; only {args.speedometer_suites}, so not the suite's score" if args.speedometer_suites else "") + ")"
         if suite == "motionmark":
             seen = {(r.get("fps"), r.get("configuration")) for rs in results.values() for r in rs if "score" in r}
             measured = summary([r.get("measured_fps") for rs in results.values() for r in rs])
@@ -1115,6 +1120,9 @@ def main():
                         help="folder holding the suites' unchanged copies (speedometer-3.1/, motionmark/)")
     parser.add_argument("--speedometer-iterations", type=int, default=1, metavar="N",
                         help="Speedometer iterations in each run (default 1: the rounds repeat it)")
+    parser.add_argument("--speedometer-suites", metavar="LIST",
+                        help="only these of Speedometer's suites, by name (e.g. NewsSite-Next,Editor-TipTap): "
+                             "to find which of them a gap is in; its score is then not the suite's")
     parser.add_argument("--motionmark-seconds", type=int, default=30, metavar="S",
                         help="seconds each MotionMark test runs (default 30, the suite's own)")
     parser.add_argument("--peer-window", metavar="WxH",
@@ -1235,7 +1243,7 @@ def main():
 
     table, figures = build_report(start_rows, tab_rows, start_results["quiet"], tab_results["quiet"], skipped, meta)
     if page_rows:
-        page_table, figures["pages"], checks = build_page_report(page_rows, page_results["quiet"])
+        page_table, figures["pages"], checks = build_page_report(page_rows, page_results["quiet"], args)
         table += "\n" + page_table
         figures["checks"] += checks
     if args.load > 0:
@@ -1244,7 +1252,7 @@ def main():
         table += "\n\n" + loaded_table
         if page_rows:
             page_table, figures["loaded"]["pages"], checks = build_page_report(
-                page_rows, page_results["loaded"], busy_loops=args.load)
+                page_rows, page_results["loaded"], args, busy_loops=args.load)
             table += "\n" + page_table
             figures["loaded"]["checks"] += checks
     if news_rows:

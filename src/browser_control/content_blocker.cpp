@@ -43,7 +43,7 @@ namespace {
 
 // The first line of the note kept beside the compiled filters; a new
 // converter writes a new one, and the filters are made anew.
-constexpr const char* note_format = "talvira content filters 2";
+constexpr const char* note_format = "talvira content filters 3";
 // Older engines took no more; later ones take more, but compile a smaller
 // filter with less memory at its peak.
 constexpr size_t rules_per_filter = 50000;

@@ -119,6 +119,27 @@ std::string rule_json(const Trigger& t, const std::string& action)
 const std::string block_action = "{\"type\":\"block\"}";
 const std::string ignore_action = "{\"type\":\"ignore-previous-rules\"}";
 
+// A document in a frame of any depth; hiding rules need no more.
+const std::vector<std::string> document_types = {"top-document", "child-document"};
+
+// Addresses on the host or one of its subdomains; the host is checked
+// (letters, digits, "-", "_" and dots).
+std::string host_filter(const std::string& host)
+{
+  std::string body;
+  for (char c : host)
+    body += c == '.' ? std::string("\\.") : std::string(1, c);
+  return domain_start + body + "[/:]";
+}
+
+std::string joined(const std::vector<std::string>& items, const char* between)
+{
+  std::string out;
+  for (const std::string& item : items)
+    out += (out.empty() ? "" : between) + item;
+  return out;
+}
+
 std::string hiding_action(const std::string& selector)
 {
   return "{\"type\":\"css-display-none\",\"selector\":" + json_string(selector) + "}";
@@ -332,31 +353,50 @@ void Converter::convert()
     });
   }
 
+  // The engine weighs every rule that matches any address against each
+  // request a page makes, the whole image and script alike. So only the
+  // rules for every site stay so (those without exceptions become one style
+  // sheet the engine shares); a site's own rules, and those with exceptions,
+  // are weighed once for each document, the frame's own address naming the
+  // site, as the lists mean.
+  std::vector<std::string> site_order;
+  std::map<std::string, std::vector<std::string>> site_selectors;
   for (const std::string& selector : selector_order) {
     const Hiding& h = hiding[selector];
     if (h.excepted_everywhere)
       continue;
     for (const HidingRule& rule : h.rules) {
-      Trigger trigger;
-      trigger.url_filter = ".*";
       if (rule.if_domains.empty()) {
+        Trigger trigger;
+        trigger.url_filter = ".*";
         trigger.unless_domains = rule.unless_domains;
         for (const std::string& d : h.excepted_domains)
           if (std::find(trigger.unless_domains.begin(), trigger.unless_domains.end(), d) ==
               trigger.unless_domains.end())
             trigger.unless_domains.push_back(d);
+        if (!trigger.unless_domains.empty())
+          trigger.resource_types = document_types;
+        hiding_.push_back(rule_json(trigger, hiding_action(selector)));
       } else if (!rule.unless_domains.empty()) {
         leave_out(LeftOut::other);
-        continue;
       } else {
-        for (const std::string& d : rule.if_domains)
-          if (!h.excepted_domains.count(d))
-            trigger.if_domains.push_back(d);
-        if (trigger.if_domains.empty())
-          continue;
+        for (const std::string& d : rule.if_domains) {
+          if (h.excepted_domains.count(d))
+            continue;
+          auto [it, fresh] = site_selectors.try_emplace(d);
+          if (fresh)
+            site_order.push_back(d);
+          if (it->second.empty() || it->second.back() != selector)
+            it->second.push_back(selector);
+        }
       }
-      hiding_.push_back(rule_json(trigger, hiding_action(selector)));
     }
+  }
+  for (const std::string& d : site_order) {
+    Trigger trigger;
+    trigger.url_filter = host_filter(d);
+    trigger.resource_types = document_types;
+    hiding_.push_back(rule_json(trigger, hiding_action(joined(site_selectors[d], ", "))));
   }
   report_.rules = blocks_.size() + exceptions_.size() + important_.size() + hiding_.size() + page_exceptions_.size() +
                   hiding_exceptions_.size() + pages_.size() + page_lifts_.size();

@@ -20,6 +20,7 @@ const char* ads_list = R"(! Title: the test's ads
 @@||localhost^*/allowed/
 ##.ad-box
 127.0.0.1##.sponsor
+localhost##.framed
 127.0.0.1#@#.kept
 ##.kept
 example.com#?#.x:has-text(y)
@@ -126,6 +127,23 @@ TEST_F(ContentBlockerTest, ListedRequestsNeverReachTheServerExceptionsDoAndHidde
   server.add_page("/plain", html_page("Просто"));
   load(server.url("/plain"));
   EXPECT_EQ(blocked, 0);
+}
+
+// A site's rules follow the frame's own address, whatever the page around
+// it; the rules for every site hold in frames too.
+TEST_F(ContentBlockerTest, ASitesHidingRulesFollowTheFramesOwnAddress)
+{
+  server.add_page("/allowed/framed",
+                  html_page("Рамка", "<div class='framed'>своя</div><div class='sponsor'>чужая</div>"
+                                     "<div class='ad-box'>реклама</div><script>parent.postMessage("
+                                     "['.framed', '.sponsor', '.ad-box'].map(s => "
+                                     "getComputedStyle(document.querySelector(s)).display).join(' '), '*')</script>"));
+  server.add_page("/host", html_page("Страница", "<script>addEventListener('message', e => document.title = e.data)"
+                                                 "</script><iframe src='" + listed("/allowed/framed") + "'></iframe>"));
+  load(server.url("/host"));
+  EXPECT_TRUE(pump_until([&] { return control->LocationName() != "Страница"; }));
+  EXPECT_EQ(control->LocationName(), "none block none")
+      << "the frame's site's rule, the page's site's rule, the rule for every site";
 }
 
 TEST_F(ContentBlockerTest, AWindowThePageOpensIsFilteredToo)

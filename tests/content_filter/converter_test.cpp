@@ -36,6 +36,15 @@ std::string hide(const std::string& trigger_rest, const std::string& selector)
          selector + "}}";
 }
 
+// A site's own hiding rules: weighed for its documents only, not for every
+// request; `host` as the url-filter writes it.
+const std::string documents = R"("resource-type":["top-document","child-document"])";
+std::string hide_on(const std::string& host, const std::string& selectors)
+{
+  return R"({"trigger":{"url-filter":")" + domain + host + R"([/:]",)" + documents +
+         R"(},"action":{"type":"css-display-none","selector":)" + selectors + "}}";
+}
+
 TEST(FilterListLine, BecomesTheEnginesRules)
 {
   const struct {
@@ -77,11 +86,12 @@ TEST(FilterListLine, BecomesTheEnginesRules)
     // Element hiding.
     {"##.ad-box", {hide("", R"(".ad-box")")}},
     {"news.example,Blog.Example##div[id=\"ad\"] > a",
-     {hide(R"(,"if-domain":["*news.example","*blog.example"])", R"("div[id=\"ad\"] > a")")}},
-    {"~forum.example##.sponsor", {hide(R"(,"unless-domain":["*forum.example"])", R"(".sponsor")")}},
-    {"shop.example,kaufland.*##.sponsored", {hide(R"(,"if-domain":["*shop.example"])", R"(".sponsored")")}},
+     {hide_on(R"(news\\.example)", R"("div[id=\"ad\"] > a")"),
+      hide_on(R"(blog\\.example)", R"("div[id=\"ad\"] > a")")}},
+    {"~forum.example##.sponsor", {hide(R"(,)" + documents + R"(,"unless-domain":["*forum.example"])", R"(".sponsor")")}},
+    {"shop.example,kaufland.*##.sponsored", {hide_on(R"(shop\\.example)", R"(".sponsored")")}},
     {"example.com##a[href^=\"http://x.example/\"]:not(.keep)",
-     {hide(R"(,"if-domain":["*example.com"])", R"x("a[href^=\"http://x.example/\"]:not(.keep)")x")}},
+     {hide_on(R"(example\\.com)", R"x("a[href^=\"http://x.example/\"]:not(.keep)")x")}},
     // Nothing to convert.
     {"! Title: EasyList", {}},
     {"[Adblock Plus 2.0]", {}},
@@ -141,8 +151,18 @@ TEST(FilterList, HidingExceptionsFromAnyListNarrowTheRulesTheyLift)
 {
   EXPECT_EQ(rules_of_lists({"##.ad\n##.promo\nexample.com##.banner\nnews.example,example.com##.box",
                             "example.com#@#.ad\n#@#.promo\nexample.com#@#.banner\nexample.com#@#.box"}),
-            (std::vector<std::string>{hide(R"(,"unless-domain":["*example.com"])", R"(".ad")"),
-                                      hide(R"(,"if-domain":["*news.example"])", R"(".box")")}));
+            (std::vector<std::string>{hide(R"(,)" + documents + R"(,"unless-domain":["*example.com"])", R"(".ad")"),
+                                      hide_on(R"(news\\.example)", R"(".box")")}));
+}
+
+TEST(FilterList, ASitesHidingRulesAreOneRuleForTheSiteAfterTheRulesForEverySite)
+{
+  EXPECT_EQ(rules_of_lists({"news.example##.banner\n##.ad\nnews.example,shop.example##.box\n"
+                            "news.example##.banner\nshop.example##.promo",
+                            "news.example##.box"}),
+            (std::vector<std::string>{hide("", R"(".ad")"),
+                                      hide_on(R"(news\\.example)", R"(".banner, .box")"),
+                                      hide_on(R"(shop\\.example)", R"(".box, .promo")")}));
 }
 
 TEST(FilterList, ABadfilterTakesItsRuleBackInAnyList)
