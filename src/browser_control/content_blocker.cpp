@@ -43,10 +43,11 @@ namespace {
 
 // The first line of the note kept beside the compiled filters; a new
 // converter writes a new one, and the filters are made anew.
-constexpr const char* note_format = "talvira content filters 3";
-// Older engines took no more; later ones take more, but compile a smaller
-// filter with less memory at its peak.
-constexpr size_t rules_per_filter = 50000;
+constexpr const char* note_format = "talvira content filters 4";
+// The engine's most. It weighs each filter on its own against every request
+// a page makes, so one filter of blocks costs a request half what three
+// smaller ones did; compiling it takes a sixth more memory at its peak.
+constexpr size_t rules_per_filter = 150000;
 // The first start compiles when no page has loaded for this many checks,
 // this far apart: compiling takes seconds of both cores. The dangerous
 // pages' small filter goes first, after a shorter wait.
