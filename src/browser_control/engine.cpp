@@ -83,11 +83,12 @@ WebKitWebContext* make_context()
   make_private_folder(cache);
   const owned::Object<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  // The engine frees what it can well before the limit, and ends the
+  // process at it should ours not (web_process). Its own measure is dear on
+  // a big page, so it keeps its own pace, every 30 s.
   const owned::MemorySettings memory(webkit_memory_pressure_settings_new());
   webkit_memory_pressure_settings_set_memory_limit(memory.get(), web_process_memory_limit());
-  // Ended at the limit itself; the engine frees what it can well before.
   webkit_memory_pressure_settings_set_kill_threshold(memory.get(), 1.0);
-  webkit_memory_pressure_settings_set_poll_interval(memory.get(), 1.0);
   auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
                                                  data_manager.get(), "memory-pressure-settings", memory.get(),
                                                  nullptr));
@@ -99,7 +100,7 @@ WebKitWebContext* make_context()
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "talvira", serve_start_page, nullptr, nullptr);
-  web_process::attach_to_context(context);
+  web_process::attach_to_context(context, web_process_memory_limit());
   network_duties::attach_to_context(context);
   content_blocker::attach_to_context(context);
   return context;

@@ -9,6 +9,7 @@
 #include "browser_control/prompts/question_bar.h"
 #include "browser_control/prompts/unresponsive_question.h"
 #include "browser_control/script_dialogs.h"
+#include "browser_control/web_process.h"
 #include "site/rules.h"
 
 #include <glibmm/main.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 PageState::Duties::~Duties()
@@ -89,6 +91,8 @@ void stop_unresponsive_clock(PageState& state)
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
 {
   auto* state = static_cast<PageState*>(data);
+  if (std::exchange(state->duties.out_of_memory, false) && reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+    reason = WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
   stop_unresponsive_clock(*state);
   close_question(*state);
   if (state->duties.fullscreen) {
@@ -119,6 +123,26 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   error_pages::show(
       view, error_pages::Page::crashed, address, {{"title", ending.title}, {"problem", ending.problem}},
       {{"reload", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
+}
+
+// The web process is past the memory bound. It is ended once every view it
+// shows has heard, so that each of them says why.
+gboolean on_web_process_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data)
+{
+  if (g_strcmp0(webkit_user_message_get_name(message), web_process::memory_exceeded_message) != 0)
+    return FALSE;
+  GVariant* page = webkit_user_message_get_parameters(message);
+  if (!page || !g_variant_is_of_type(page, G_VARIANT_TYPE_STRING) || current_uri(view) != g_variant_get_string(page, nullptr))
+    return TRUE;
+  static_cast<PageState*>(data)->duties.out_of_memory = true;
+  g_idle_add_full(G_PRIORITY_HIGH, [](gpointer v) -> gboolean {
+    auto* view = WEBKIT_WEB_VIEW(v);
+    PageState* state = page_state::find(view);
+    if (state && state->duties.out_of_memory)
+      webkit_web_view_terminate_web_process(view);
+    return G_SOURCE_REMOVE;
+  }, g_object_ref(view), g_object_unref);
+  return TRUE;
 }
 
 void ask_about_unresponsive(PageState& state);
@@ -408,6 +432,7 @@ void attach_to_view(WebKitWebView* view)
 {
   PageState* state = &page_state::of(view);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), state);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_web_process_message), state);
   g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), state);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_user_input), state);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_user_input), state);

@@ -98,6 +98,7 @@ struct PageState {
     owned::Object<GCancellable> probe;  // while the page is asked whether it answers
     guint probe_timer = 0;
     bool question_open = false;
+    bool out_of_memory = false;  // its web process is past the bound; it is being ended
     sigc::signal<void> popup_blocked;
     sigc::signal<void> cannot_start;
     sigc::signal<void, BrowserControl::Question> question_blocked;

@@ -38,7 +38,7 @@ std::string own_folder(const std::string& in_build, const std::string& installed
   return beside;
 }
 
-void attach_to_context(WebKitWebContext* context)
+void attach_to_context(WebKitWebContext* context, unsigned memory_limit_mib)
 {
   webkit_web_context_set_web_extensions_directory(
       context, own_folder("web-extensions", "../lib/talvira/web-extensions").c_str());
@@ -47,7 +47,7 @@ void attach_to_context(WebKitWebContext* context)
   if (g_file_test(catalogue.c_str(), G_FILE_TEST_IS_DIR))
     webkit_web_context_add_path_to_sandbox(context, catalogue.c_str(), TRUE);
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(ss)", catalogue.c_str(), catalogue_language));
+      context, g_variant_new("(ssu)", catalogue.c_str(), catalogue_language, memory_limit_mib));
 }
 
 }  // namespace web_process

@@ -8,8 +8,13 @@
 // where they find it, and what it is told as it starts.
 namespace web_process {
 
-// Once, for the shared context, before its first web process starts.
-void attach_to_context(WebKitWebContext* context);
+// Once, for the shared context, before its first web process starts. A
+// web process holding more than `memory_limit_mib` tells its views, which
+// end it (see page_duties).
+void attach_to_context(WebKitWebContext* context, unsigned memory_limit_mib);
+
+// What the web process sends each of its views once past the bound.
+constexpr const char* memory_exceeded_message = "talvira-memory-exceeded";
 
 // A folder of the program's own files: the build's when the program runs
 // from the build (or from a copy where nothing is installed beside it), the

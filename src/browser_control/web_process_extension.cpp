@@ -1,18 +1,28 @@
 // Loaded into every web process. It tells the view of each request the
 // content filters stopped: the engine says so only on the page's console,
-// which the browser's side never hears. And it gives a Russian page process
-// the program's fuller copy of the engine's Russian catalogue.
+// which the browser's side never hears. It watches the process's memory
+// against the browser's bound. And it gives a Russian page process the
+// program's fuller copy of the engine's Russian catalogue.
 #include <webkit2/webkit-web-extension.h>
 
 #include <libintl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr const char* blocked_notice = "Content blocker prevented frame displaying ";
 constexpr const char* blocked_message = "talvira-blocked";
+constexpr const char* memory_message = "talvira-memory-exceeded";
 // The engine's text domain, as its library names it.
 constexpr const char* engine_domain = "WebKitGTK-4.1";
 
@@ -28,9 +38,66 @@ void on_console_message(WebKitWebPage* page, WebKitConsoleMessage* message, gpoi
       page, webkit_user_message_new(blocked_message, g_variant_new_string(uri ? uri : "")), nullptr, nullptr, nullptr);
 }
 
+// The pages of this process, each told when the process is past the bound.
+std::vector<WebKitWebPage*> pages;
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
 {
   g_signal_connect(page, "console-message-sent", G_CALLBACK(on_console_message), nullptr);
+  pages.push_back(page);
+  g_object_weak_ref(G_OBJECT(page), [](gpointer, GObject* gone) {
+    pages.erase(std::remove(pages.begin(), pages.end(), reinterpret_cast<WebKitWebPage*>(gone)), pages.end());
+  }, nullptr);
+}
+
+// The memory the process holds now; statm is a few counters, where the
+// engine's own measure walks every mapping, thousands on a big page, with
+// the process's memory map locked.
+unsigned long long resident_bytes()
+{
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm)
+    return 0;
+  unsigned long long size = 0, resident = 0;
+  const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
+  std::fclose(statm);
+  return read ? resident * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+gboolean tell_pages(gpointer)
+{
+  // With each page's address: a view that has moved on to another process
+  // leaves that one be.
+  for (WebKitWebPage* page : pages) {
+    const char* uri = webkit_web_page_get_uri(page);
+    webkit_web_page_send_message_to_view(
+        page, webkit_user_message_new(memory_message, g_variant_new_string(uri ? uri : "")), nullptr, nullptr, nullptr);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// Twice a second, on a thread of its own. The pages are told on the main
+// thread, the engine's, and the browser ends the process. A page that keeps
+// that thread to itself hears nothing: past the bound a while longer, the
+// process ends itself.
+void watch_memory(unsigned limit_mib)
+{
+  using namespace std::chrono;
+  const unsigned long long limit = static_cast<unsigned long long>(limit_mib) * 1024 * 1024;
+  std::thread([limit] {
+    std::optional<steady_clock::time_point> told;
+    for (;;) {
+      std::this_thread::sleep_for(milliseconds(500));
+      if (resident_bytes() < limit) {
+        told.reset();
+      } else if (!told) {
+        told = steady_clock::now();
+        g_idle_add_full(G_PRIORITY_HIGH, tell_pages, nullptr, nullptr);
+      } else if (steady_clock::now() - *told > seconds(3)) {
+        std::raise(SIGKILL);
+      }
+    }
+  }).detach();
 }
 
 // The engine's own words in pages (a form field's check, a file field) are
@@ -55,10 +122,13 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
                                                                                 const GVariant* data)
 {
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
-  if (data && g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE("(ss)"))) {
+  if (data && g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE("(ssu)"))) {
     const char* folder = nullptr;
     const char* language = nullptr;
-    g_variant_get(const_cast<GVariant*>(data), "(&s&s)", &folder, &language);
+    guint32 limit_mib = 0;
+    g_variant_get(const_cast<GVariant*>(data), "(&s&su)", &folder, &language, &limit_mib);
     use_catalogue(folder, language);
+    if (limit_mib)
+      watch_memory(limit_mib);
   }
 }

@@ -14,13 +14,27 @@ protected:
   }
 };
 
-TEST_F(MemoryBoundTest, ARunawayPageEndsInItsOwnTabOnly)
+// Each page takes memory up to three times the bound, and would then say
+// so; it must be ended well before, in its own tab only. One takes 8 MiB
+// every tenth of a second; the other all at once, never letting its process
+// hear of the bound, which then ends itself.
+TEST_F(MemoryBoundTest, ARunawayPageEndsNearTheBoundInItsOwnTabOnly)
 {
+  const struct {
+    const char* name;
+    const char* script;
+    const char* ending;
+  } cases[] = {
+    {"/hog", "const kept = []; const taking = setInterval(() => {"
+             " for (let i = 0; i < 8; ++i) kept.push(new Float64Array(1 << 17).fill(i));"
+             " if (kept.length >= 3 * 400) { clearInterval(taking); document.title = 'Всё взято'; } }, 100);",
+     "Страница заняла слишком много памяти"},
+    {"/greedy", "setTimeout(() => { const kept = [];"
+                " while (kept.length < 3 * 400) kept.push(new Float64Array(1 << 17).fill(1));"
+                " document.title = 'Всё взято'; }, 100);",
+     "Страница аварийно завершилась"},
+  };
   server.add_page("/bystander", html_page("Соседняя вкладка"));
-  server.add_page("/hog", html_page("Прожорливая", "<script>const kept = [];"
-                                                   "setInterval(() => { for (let i = 0; i < 8; ++i)"
-                                                   " kept.push(new Float64Array(1 << 20).fill(i)); }, 100);"
-                                                   "</script>"));
   ASSERT_EQ(engine::web_process_memory_limit(), 400u);
   ControlWindow second;
   std::string bystander = server.url("/bystander");
@@ -28,13 +42,20 @@ TEST_F(MemoryBoundTest, ARunawayPageEndsInItsOwnTabOnly)
   second.control->Navigate(bystander);
   ASSERT_TRUE(pump_until([&] { return second.control->LocationName() == "Соседняя вкладка"; }));
 
-  load(server.url("/hog"));
-  ASSERT_TRUE(pump_until([&] { return control->LocationName() == "Страница заняла слишком много памяти"; }, 60s))
-      << "the page was never ended; it is " << control->LocationName();
-  EXPECT_EQ(control->LocationURL(), server.url("/hog")) << "the address stays";
-  EXPECT_EQ(browser_testing::run_script(browser_testing::view_of(*second.control), "document.title"),
-            "Соседняя вкладка")
-      << "the other tab still answers";
+  for (const auto& c : cases) {
+    server.add_page(c.name, html_page("Прожорливая", std::string("<script>") + c.script + "</script>"));
+    bool took_it_all = false;
+    load(server.url(c.name));
+    ASSERT_TRUE(pump_until([&] {
+      took_it_all = took_it_all || control->LocationName() == "Всё взято";
+      return control->LocationName() == c.ending;
+    }, 60s)) << c.name << " was never ended; it is " << control->LocationName();
+    EXPECT_FALSE(took_it_all) << c.name << " got three times the bound before it was ended";
+    EXPECT_EQ(control->LocationURL(), server.url(c.name)) << "the address stays";
+    EXPECT_EQ(browser_testing::run_script(browser_testing::view_of(*second.control), "document.title"),
+              "Соседняя вкладка")
+        << "the other tab still answers";
+  }
 }
 
 }  // namespace
