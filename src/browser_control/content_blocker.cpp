@@ -263,9 +263,17 @@ void forget_kept_from(size_t first)
           bool kept = first > 0 && g_strcmp0(*id, pages_id) == 0;
           for (size_t i = 0; i < first && !kept; ++i)
             kept = filter_id(i) == *id;
+          // The engine removes nothing without a callback to tell.
           if (!kept)
-            webkit_user_content_filter_store_remove(WEBKIT_USER_CONTENT_FILTER_STORE(store), *id, nullptr,
-                                                    nullptr, nullptr);
+            webkit_user_content_filter_store_remove(
+                WEBKIT_USER_CONTENT_FILTER_STORE(store), *id, nullptr,
+                [](GObject* store, GAsyncResult* result, gpointer) {
+                  GError* error = nullptr;
+                  webkit_user_content_filter_store_remove_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result,
+                                                                 &error);
+                  const owned::Error failed(error);
+                },
+                nullptr);
         }
       },
       GSIZE_TO_POINTER(first));

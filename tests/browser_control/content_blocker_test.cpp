@@ -3,6 +3,7 @@
 // "localhost", the same server as the pages' 127.0.0.1 under another name,
 // so that no name needs the network.
 #include "browser_control/content_blocker.h"
+#include "browser_control/engine.h"
 #include "browser_control/duties_test_support.h"
 #include "site/rules.h"
 
@@ -27,6 +28,7 @@ example.com#?#.x:has-text(y)
 )";
 const char* dangerous_list = "! Title: the test's dangerous sites\n||localhost^$doc\n";
 constexpr const char* dangerous_list_name = "Опасные сайты для проверки";
+constexpr const char* stale_filter = "ContentRuleList-filter-9";
 
 // Writes the lists where the blocker will read them, before any engine starts.
 class Lists : public testing::Environment {
@@ -38,6 +40,10 @@ public:
     g_free(dir);
     std::ofstream(folder_ + "/ads.txt") << ads_list;
     std::ofstream(folder_ + "/dangerous.txt") << dangerous_list;
+    // Left by an earlier version that made more filters.
+    const std::string store = engine::cache_folder() + "/content-filters";
+    g_mkdir_with_parents(store.c_str(), 0700);
+    std::ofstream(store + "/" + stale_filter) << "stale";
     content_blocker::use_lists({{content_blocker::List::Use::ads, folder_ + "/ads.txt", "ads"},
                                 {content_blocker::List::Use::dangerous, folder_ + "/dangerous.txt", dangerous_list_name}});
   }
@@ -127,6 +133,13 @@ TEST_F(ContentBlockerTest, ListedRequestsNeverReachTheServerExceptionsDoAndHidde
   server.add_page("/plain", html_page("Просто"));
   load(server.url("/plain"));
   EXPECT_EQ(blocked, 0);
+}
+
+TEST_F(ContentBlockerTest, FiltersNoLongerMadeAreTakenFromTheCache)
+{
+  const std::string stale = engine::cache_folder() + "/content-filters/" + stale_filter;
+  EXPECT_TRUE(pump_until([&] { return !g_file_test(stale.c_str(), G_FILE_TEST_EXISTS); }))
+      << "a filter of an earlier version is still kept";
 }
 
 // A site's rules follow the frame's own address, whatever the page around
