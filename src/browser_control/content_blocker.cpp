@@ -449,6 +449,8 @@ void load_kept(size_t count, bool pages)
           delete left;
           // Something took the kept filters away: made anew, all of them.
           Blocker& b = blocker();
+          if (!b.failed)
+            forget_kept_from(b.filters.size());
           if (b.failed) {
             for (Content* content : b.contents)
               set_filters(*content, false);

@@ -78,8 +78,8 @@ gboolean tell_pages(gpointer)
 
 // Twice a second, on a thread of its own. The pages are told on the main
 // thread, the engine's, and the browser ends the process. A page that keeps
-// that thread to itself hears nothing: past the bound a while longer, the
-// process ends itself.
+// that thread to itself hears nothing: still past the bound a second later,
+// the process ends itself, before it can take the machine.
 void watch_memory(unsigned limit_mib)
 {
   using namespace std::chrono;
@@ -93,7 +93,7 @@ void watch_memory(unsigned limit_mib)
       } else if (!told) {
         told = steady_clock::now();
         g_idle_add_full(G_PRIORITY_HIGH, tell_pages, nullptr, nullptr);
-      } else if (steady_clock::now() - *told > seconds(3)) {
+      } else if (steady_clock::now() - *told > milliseconds(900)) {
         std::raise(SIGKILL);
       }
     }
