@@ -132,7 +132,8 @@ gboolean on_web_process_message(WebKitWebView* view, WebKitUserMessage* message,
   if (g_strcmp0(webkit_user_message_get_name(message), web_process::memory_exceeded_message) != 0)
     return FALSE;
   GVariant* page = webkit_user_message_get_parameters(message);
-  if (!page || !g_variant_is_of_type(page, G_VARIANT_TYPE_STRING) || current_uri(view) != g_variant_get_string(page, nullptr))
+  if (!page || !g_variant_is_of_type(page, G_VARIANT_TYPE_STRING) ||
+      current_uri(view) != g_variant_get_string(page, nullptr))
     return TRUE;
   static_cast<PageState*>(data)->duties.out_of_memory = true;
   g_idle_add_full(G_PRIORITY_HIGH, [](gpointer v) -> gboolean {
