@@ -4,6 +4,7 @@
 #include "browser_control/engine_owned.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/page_state.h"
+#include "browser_control/web_process_messages.h"
 #include "browser_control/network_duties.h"
 #include "content_filter/bad_sites.h"
 #include "content_filter/converter.h"
@@ -55,8 +56,6 @@ constexpr unsigned quiet_check_s = 2;
 constexpr int quiet_checks_needed = 3;
 constexpr int quiet_checks_for_pages = 2;
 
-// What the web process reports of each request the filters stopped.
-constexpr const char* blocked_message = "talvira-blocked";
 constexpr const char* content_key = "talvira-content-blocker";
 constexpr const char* no_blocking_label = "Не блокировать на этом сайте";
 constexpr const char* start_page = "talvira:start";
@@ -447,36 +446,36 @@ void load_kept(size_t count, bool pages)
           if (--*left)
             return;
           delete left;
-          // Something took the kept filters away: made anew, all of them.
           Blocker& b = blocker();
-          if (!b.failed)
+          if (!b.failed) {
             forget_kept_from(b.filters.size());
-          if (b.failed) {
-            for (Content* content : b.contents)
-              set_filters(*content, false);
-            b.filters.clear();
-            b.failed = 0;
-            for (PageState* state : b.views)
-              state->blocking.content->filters_on = wanted_on(uri_of(state->view));
-            compile_anew();
-            if (!b.pages) {
-              // The pages' filter went too: made again from the lists.
-              auto job = std::make_unique<Job>();
-              job->lists = b.lists;
-              in_background(
-                  std::move(job),
-                  [](Job& job) {
-                    content_filter::Converter pages;
-                    for (const List& list : job.lists)
-                      if (list.use == List::Use::dangerous)
-                        pages.add_list(read_file(list.path), content_filter::Converter::Use::dangerous);
-                    job.pages = pages.page_filter();
-                  },
-                  [](std::unique_ptr<Job> job) {
-                    if (!job->pages.empty())
-                      compile_pages(job->pages);
-                  });
-            }
+            return;
+          }
+          // Something took the kept filters away: made anew, all of them.
+          for (Content* content : b.contents)
+            set_filters(*content, false);
+          b.filters.clear();
+          b.failed = 0;
+          for (PageState* state : b.views)
+            state->blocking.content->filters_on = wanted_on(uri_of(state->view));
+          compile_anew();
+          if (!b.pages) {
+            // The pages' filter went too: made again from the lists.
+            auto job = std::make_unique<Job>();
+            job->lists = b.lists;
+            in_background(
+                std::move(job),
+                [](Job& job) {
+                  content_filter::Converter pages;
+                  for (const List& list : job.lists)
+                    if (list.use == List::Use::dangerous)
+                      pages.add_list(read_file(list.path), content_filter::Converter::Use::dangerous);
+                  job.pages = pages.page_filter();
+                },
+                [](std::unique_ptr<Job> job) {
+                  if (!job->pages.empty())
+                    compile_pages(job->pages);
+                });
           }
         },
         left);
@@ -583,7 +582,7 @@ namespace {
 
 gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data)
 {
-  if (g_strcmp0(webkit_user_message_get_name(message), blocked_message) != 0)
+  if (g_strcmp0(webkit_user_message_get_name(message), web_process::blocked_message) != 0)
     return FALSE;
   auto* state = static_cast<PageState*>(data);
   GVariant* page = webkit_user_message_get_parameters(message);

@@ -9,7 +9,7 @@
 #include "browser_control/prompts/question_bar.h"
 #include "browser_control/prompts/unresponsive_question.h"
 #include "browser_control/script_dialogs.h"
-#include "browser_control/web_process.h"
+#include "browser_control/web_process_messages.h"
 #include "site/rules.h"
 
 #include <glibmm/main.h>

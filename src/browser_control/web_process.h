@@ -13,9 +13,6 @@ namespace web_process {
 // end it (see page_duties).
 void attach_to_context(WebKitWebContext* context, unsigned memory_limit_mib);
 
-// What the web process sends each of its views once past the bound.
-constexpr const char* memory_exceeded_message = "talvira-memory-exceeded";
-
 // A folder of the program's own files: the build's when the program runs
 // from the build (or from a copy where nothing is installed beside it), the
 // installed one otherwise. `installed` is relative to the program's folder.

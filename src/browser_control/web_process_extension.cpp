@@ -3,6 +3,8 @@
 // which the browser's side never hears. It watches the process's memory
 // against the browser's bound. And it gives a Russian page process the
 // program's fuller copy of the engine's Russian catalogue.
+#include "browser_control/web_process_messages.h"
+
 #include <webkit2/webkit-web-extension.h>
 
 #include <libintl.h>
@@ -21,8 +23,6 @@
 namespace {
 
 constexpr const char* blocked_notice = "Content blocker prevented frame displaying ";
-constexpr const char* blocked_message = "talvira-blocked";
-constexpr const char* memory_message = "talvira-memory-exceeded";
 // The engine's text domain, as its library names it.
 constexpr const char* engine_domain = "WebKitGTK-4.1";
 
@@ -35,7 +35,7 @@ void on_console_message(WebKitWebPage* page, WebKitConsoleMessage* message, gpoi
   // is not counted for the next page.
   const char* uri = webkit_web_page_get_uri(page);
   webkit_web_page_send_message_to_view(
-      page, webkit_user_message_new(blocked_message, g_variant_new_string(uri ? uri : "")), nullptr, nullptr, nullptr);
+      page, webkit_user_message_new(web_process::blocked_message, g_variant_new_string(uri ? uri : "")), nullptr, nullptr, nullptr);
 }
 
 // The pages of this process, each told when the process is past the bound.
@@ -71,7 +71,7 @@ gboolean tell_pages(gpointer)
   for (WebKitWebPage* page : pages) {
     const char* uri = webkit_web_page_get_uri(page);
     webkit_web_page_send_message_to_view(
-        page, webkit_user_message_new(memory_message, g_variant_new_string(uri ? uri : "")), nullptr, nullptr, nullptr);
+        page, webkit_user_message_new(web_process::memory_exceeded_message, g_variant_new_string(uri ? uri : "")), nullptr, nullptr, nullptr);
   }
   return G_SOURCE_REMOVE;
 }

@@ -122,14 +122,13 @@ const std::string ignore_action = "{\"type\":\"ignore-previous-rules\"}";
 // A document in a frame of any depth; hiding rules need no more.
 const std::vector<std::string> document_types = {"top-document", "child-document"};
 
-// Addresses on the host or one of its subdomains; the host is checked
-// (letters, digits, "-", "_" and dots).
+// Addresses on the host or one of its subdomains, as `||host^` says it.
 std::string host_filter(const std::string& host)
 {
-  std::string body;
-  for (char c : host)
-    body += c == '.' ? std::string("\\.") : std::string(1, c);
-  return domain_start + body + "[/:]";
+  NetworkRule rule;
+  rule.pattern = host + "^";
+  rule.domain_anchor = true;
+  return url_filters_of(rule).front();
 }
 
 std::string joined(const std::vector<std::string>& items, const char* between)
