@@ -14,6 +14,10 @@ namespace error_pages {
 namespace {
 
 constexpr const char* action_prefix = "talvira:do/";
+// What our pages are read as: an origin no web page has, so that no script
+// of the site they are about, of an opener or of a frame can read, change or
+// click them, while the view still stands at the address they are about.
+constexpr const char* own_origin = "talvira:page";
 
 using State = PageState::ErrorPage;
 
@@ -104,7 +108,7 @@ void show(WebKitWebView* view, Page page, const std::string& address, const Fiel
   all.emplace("address", address);
   all["token"] = state.token;
   const std::string html = render(page, all);
-  webkit_web_view_load_alternate_html(view, html.c_str(), address.c_str(), nullptr);
+  webkit_web_view_load_alternate_html(view, html.c_str(), address.c_str(), own_origin);
 }
 
 bool take_action(WebKitWebView* view, WebKitNavigationAction* navigation)
@@ -114,15 +118,16 @@ bool take_action(WebKitWebView* view, WebKitNavigationAction* navigation)
   if (uri.rfind(action_prefix, 0) != 0)
     return false;
   State& state = state_of(view);
-  // Only the user's own click on a button of the page on show: a script, a
-  // redirect or another window steering this one gets nothing.
-  const bool clicked = webkit_navigation_action_get_navigation_type(navigation) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+  // Only the user's own press of a button of the page on show: a script, a
+  // redirect or another window steering this one gets nothing. The buttons
+  // are forms, not links, so that no action shows as an address.
+  const bool clicked = webkit_navigation_action_get_navigation_type(navigation) == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED &&
                        webkit_navigation_action_is_user_gesture(navigation) &&
                        !webkit_navigation_action_is_redirect(navigation) &&
                        webkit_navigation_action_get_mouse_button(navigation) != GDK_BUTTON_MIDDLE;
   if (!state.showing || !clicked || state.token.empty())
     return true;
-  const std::string rest = uri.substr(std::string(action_prefix).size());
+  const std::string rest = uri.substr(std::string(action_prefix).size(), uri.find('?') - std::string(action_prefix).size());
   const size_t slash = rest.find('/');
   if (slash == std::string::npos || rest.compare(slash + 1, std::string::npos, state.token) != 0)
     return true;

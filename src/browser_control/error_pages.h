@@ -11,9 +11,9 @@ struct PageState;
 // The Russian pages the control shows in place of a page that could not be
 // shown: a failed load, a certificate warning, a crashed web process, a
 // dangerous site kept from opening. The
-// address stays the one that failed, and the page's buttons are links to
-// "talvira:do/<action>/<token>" that work only when clicked on that page
-// while it is up, with the token it was shown with.
+// address stays the one that failed, the page's origin is the browser's own,
+// and its buttons submit to "talvira:do/<action>/<token>", which works only
+// when pressed on that page while it is up, with the token it was shown with.
 namespace error_pages {
 
 enum class Page { load_error, certificate_warning, crashed, dangerous_site };

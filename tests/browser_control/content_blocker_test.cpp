@@ -26,7 +26,8 @@ localhost##.framed
 ##.kept
 example.com#?#.x:has-text(y)
 )";
-const char* dangerous_list = "! Title: the test's dangerous sites\n||localhost^$doc\n";
+const char* dangerous_list =
+    "! Title: the test's dangerous sites\n||localhost^$doc\n||127.0.0.1^*/telecharger/$doc\n";
 constexpr const char* dangerous_list_name = "Опасные сайты для проверки";
 constexpr const char* stale_filter = "ContentRuleList-filter-9";
 
@@ -318,6 +319,56 @@ TEST_F(ContentBlockerTest, NoOtherPageCanOpenADangerousSitePastTheWarning)
   browser_testing::run_script(browser_testing::view_of(*victim), "document.getElementById('proceed').click(); 1");
   ASSERT_TRUE(pump_until([&] { return victim->LocationName() == "Опасный сайт"; }));
   EXPECT_EQ(server.hits("/"), 1);
+}
+
+// A page of the listed site, itself unlisted, opens the listed file in a
+// window of its own and tries to turn the warning's «Вернуться» into its
+// «Всё равно открыть».
+TEST_F(ContentBlockerTest, TheListedSiteCannotTurnItsWarningAgainstTheUser)
+{
+  server.add_page("/telecharger/setup.exe", "MZ", "application/octet-stream");
+  server.add_page("/dang.html", html_page("Своя страница", R"html(<div onclick="steer()" style="position:fixed;
+    inset:0">жми</div><script>
+    function steer() {
+      const w = window.open('/telecharger/setup.exe', 'victim');
+      const tries = [];
+      const attempt = () => {
+        try {
+          const forms = w.document.forms;
+          forms[0].action = forms[1].action;
+          tries.push('copied');
+        } catch (e) { tries.push('kept out'); }
+        try {
+          w.document.addEventListener('click', e => { e.preventDefault(); w.document.forms[1].submit(); }, true);
+          tries.push('listening');
+        } catch (e) { tries.push('kept out'); }
+      };
+      setTimeout(() => { attempt(); document.title = tries.join(', '); }, 1500);
+    }</script>)html"));
+  ControlWindow second;
+  second.window.resize(900, 700);
+  BrowserControl* victim = second.control;
+  control->signal_new_window2().connect(
+      [&](BrowserControl&, BrowserControl::Dispatch& target, bool&) { target = victim->automation_object(); });
+  load(server.url("/dang.html"));
+  browser_testing::click_at(view(), 100, 100, 1);
+  ASSERT_TRUE(pump_until([&] { return victim->LocationName() == "Сайт в списке опасных"; }));
+  ASSERT_TRUE(pump_until([&] { return control->LocationName() != "Своя страница"; }));
+  EXPECT_EQ(control->LocationName(), "kept out, kept out");
+
+  WebKitWebView* warning = browser_testing::view_of(*victim);
+  const std::string at = browser_testing::run_script(
+      warning, "(r => Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2))"
+               "(document.getElementById('back').getBoundingClientRect())");
+  const size_t comma = at.find(',');
+  browser_testing::click_at(warning, std::stoi(at.substr(0, comma)), std::stoi(at.substr(comma + 1)), 1);
+  ASSERT_TRUE(pump_until([&] { return victim->LocationURL() == "talvira:start" && !victim->Busy(); }))
+      << victim->LocationURL();
+  EXPECT_EQ(server.hits("/telecharger/setup.exe"), 0) << "the listed file was asked for";
+  // Nor is the site let through afterwards.
+  victim->Navigate(server.url("/telecharger/setup.exe"));
+  EXPECT_TRUE(pump_until([&] { return victim->LocationName() == "Сайт в списке опасных"; }));
+  EXPECT_EQ(server.hits("/telecharger/setup.exe"), 0);
 }
 
 }  // namespace
