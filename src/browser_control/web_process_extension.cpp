@@ -28,8 +28,11 @@ constexpr const char* engine_domain = "WebKitGTK-4.1";
 
 void on_console_message(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer)
 {
+  // The page's own console calls are of the console's source; the engine's
+  // notice is of none the API names.
   const char* text = webkit_console_message_get_text(message);
-  if (!text || std::strncmp(text, blocked_notice, std::strlen(blocked_notice)) != 0)
+  if (webkit_console_message_get_source(message) != WEBKIT_CONSOLE_MESSAGE_SOURCE_OTHER || !text ||
+      std::strncmp(text, blocked_notice, std::strlen(blocked_notice)) != 0)
     return;
   // With the page's address: a report that arrives after the view moved on
   // is not counted for the next page.

@@ -136,6 +136,29 @@ TEST_F(ContentBlockerTest, ListedRequestsNeverReachTheServerExceptionsDoAndHidde
   EXPECT_EQ(blocked, 0);
 }
 
+// The engine tells of a stopped request on the page's console, where the
+// page can write the same words itself.
+TEST_F(ContentBlockerTest, APageCannotForgeTheBlockedCount)
+{
+  server.add_page("/ads/banner.png", "png", "image/png");
+  server.add_page("/forger", html_page("Подделка", R"html(<script>
+    const words = 'Content blocker prevented frame displaying ' + location.href +
+                  ' from loading a resource from ' + location.href;
+    for (let i = 0; i < 250; ++i)
+      for (const say of [console.log, console.info, console.warn, console.error])
+        say(words);
+    // Then one request the lists name.
+    const img = document.createElement('img');
+    img.src = ')html" + listed("/ads/banner.png") + R"html(';
+    document.body.appendChild(img);
+    </script>)html"));
+  load(server.url("/forger"));
+  // The page's words went out first: had they counted, the count would be past one by now.
+  ASSERT_TRUE(pump_until([&] { return blocked >= 1; })) << "the real block was not counted";
+  EXPECT_EQ(blocked, 1);
+  EXPECT_EQ(control->Blocked(), 1);
+}
+
 TEST_F(ContentBlockerTest, FiltersNoLongerMadeAreTakenFromTheCache)
 {
   const std::string stale = engine::cache_folder() + "/content-filters/" + stale_filter;
