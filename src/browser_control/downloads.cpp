@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace downloads {
 namespace {
@@ -183,10 +184,9 @@ public:
     bold.insert(weight);
     name_.set_attributes(bold);
     cancel_.signal_clicked().connect([this] { webkit_download_cancel(download_.get()); });
-    open_.signal_clicked().connect([this] { launch(path_); });
-    open_folder_.signal_clicked().connect([this] {
-      launch(Glib::path_get_dirname(path_));
-    });
+    open_.signal_clicked().connect([this] { open(path_, "Нет программы, которая открывает такие файлы"); });
+    open_folder_.signal_clicked().connect(
+        [this] { open(Glib::path_get_dirname(path_), "Нет программы, которая открывает папки"); });
     buttons_.pack_end(cancel_, Gtk::PACK_SHRINK);
     buttons_.pack_end(open_folder_, Gtk::PACK_SHRINK);
     buttons_.pack_end(open_, Gtk::PACK_SHRINK);
@@ -214,10 +214,20 @@ public:
   }
 
 private:
-  static void launch(const std::string& path)
+  // With the desktop's program for it; where there is none, the row says so.
+  void open(const std::string& path, const char* no_program)
   {
-    if (const owned::String uri{g_filename_to_uri(path.c_str(), nullptr, nullptr)})
-      g_app_info_launch_default_for_uri(uri.get(), nullptr, nullptr);
+    const owned::String uri{g_filename_to_uri(path.c_str(), nullptr, nullptr)};
+    GError* error = nullptr;
+    if (uri && g_app_info_launch_default_for_uri(uri.get(), nullptr, &error))
+      return;
+    const owned::Error failure(error);
+    status_.set_text(saved_text() + ". " + no_program);
+  }
+
+  std::string saved_text() const
+  {
+    return "Сохранено, " + size_text(static_cast<double>(webkit_download_get_received_data_length(download_.get())));
   }
 
   // Until the row is in the list, nobody else owns it.
@@ -278,13 +288,29 @@ private:
     std::string text = size_text(received);
     if (total > 0)
       text += " из " + size_text(total);
-    if (elapsed > 0.5 && received > 0) {
-      const double speed = received / elapsed;
+    if (const double speed = recent_speed(elapsed, received); speed > 0) {
       text += ", " + size_text(speed) + "/с";
       if (total > received)
         text += ", осталось " + time_text((total - received) / speed);
     }
     status_.set_text(text);
+  }
+
+  // Bytes a second over the last few seconds. The engine holds what comes
+  // while the save dialog is open and hands it over at once when it closes:
+  // that burst is no part of it, so the count starts half a second in.
+  double recent_speed(double elapsed, double received)
+  {
+    constexpr double burst_s = 0.5, window_s = 5.0, shortest_s = 0.5;
+    if (elapsed < burst_s)
+      return 0;
+    samples_.push_back({elapsed, received});
+    while (samples_.size() > 2 && elapsed - samples_[1].elapsed >= window_s)
+      samples_.pop_front();
+    const Sample& from = samples_.front();
+    if (elapsed - from.elapsed < shortest_s || received <= from.received)
+      return 0;
+    return (received - from.received) / (elapsed - from.elapsed);
   }
 
   void on_failed(GError* error)
@@ -308,8 +334,7 @@ private:
     // The engine writes under the mask that keeps its own files private; a
     // saved file is the user's, made as their other files are.
     g_chmod(path_.c_str(), 0666 & ~engine::user_umask());
-    status_.set_text("Сохранено, " +
-                     size_text(static_cast<double>(webkit_download_get_received_data_length(download_.get()))));
+    status_.set_text(saved_text());
     cancel_.hide();
     open_.show();
     open_folder_.show();
@@ -325,6 +350,10 @@ private:
   static void finished_cb(WebKitDownload*, gpointer self) { static_cast<Row*>(self)->on_finished(); }
 
   owned::Object<WebKitDownload> download_;
+  struct Sample {
+    double elapsed, received;
+  };
+  std::deque<Sample> samples_;
   std::string path_;
   bool over_ = false;
   bool failed_ = false;
@@ -363,8 +392,8 @@ public:
 
   void show_near(GtkWindow* parent)
   {
+    // Not kept above the browser's window: it would cover the page's bars.
     if (!placed_ && parent) {
-      gtk_window_set_transient_for(gobj(), parent);
       duty_ui::place_new_window(*this, parent);
       placed_ = true;
     }

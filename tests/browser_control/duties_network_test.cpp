@@ -8,6 +8,7 @@
 #include "support/loopback_proxy.h"
 #include "support/test_authority.h"
 
+#include <algorithm>
 #include <glib/gstdio.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
@@ -243,6 +244,86 @@ private:
   bool paused_ = false;
 };
 
+// A file sent at an even pace, a piece every 50 ms, until it is whole.
+class PacedFile {
+public:
+  static constexpr size_t piece = 32 * 1024;
+  static constexpr size_t pieces = 120;  // 3,75 MiB at 640 KiB/s: some 6 s
+  static constexpr double bytes_per_second = piece * 20.0;
+
+  PacedFile(LoopbackServer& server, const std::string& path)
+  {
+    server.add_handler(path, [this](SoupServerMessage* msg) {
+      SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+      soup_message_headers_set_content_length(headers, piece * pieces);
+      soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
+      soup_server_message_set_status(msg, 200, nullptr);
+      g_object_ref(msg);
+      soup_server_message_pause(msg);
+      message_ = msg;
+      timer_ = Glib::signal_timeout().connect([this] { return send_piece(); }, 50);
+    });
+  }
+  ~PacedFile()
+  {
+    timer_.disconnect();
+    if (message_)
+      g_object_unref(message_);
+  }
+
+private:
+  bool send_piece()
+  {
+    const std::string data(piece, 'p');
+    soup_message_body_append(soup_server_message_get_response_body(message_), SOUP_MEMORY_COPY, data.data(),
+                             data.size());
+    if (++sent_ == pieces)
+      soup_message_body_complete(soup_server_message_get_response_body(message_));
+    soup_server_message_unpause(message_);
+    return sent_ < pieces;
+  }
+
+  SoupServerMessage* message_ = nullptr;
+  size_t sent_ = 0;
+  sigc::connection timer_;
+};
+
+// What came while the save dialog was open is no part of the speed.
+TEST_F(DownloadTest, TheSpeedCountsNoTimeTheDialogWasOpen)
+{
+  PacedFile paced(server, "/paced.bin");
+  const auto answer = downloads::choose_destination();
+  downloads::choose_destination() = [&](GtkWindow* parent, const std::string& in, const std::string& suggested) {
+    pump_for(3s);  // the user reads the dialog
+    return answer(parent, in, suggested);
+  };
+  control->Navigate(server.url("/paced.bin"));
+  // The first speed shown, and the next few.
+  std::vector<double> speeds;
+  ASSERT_TRUE(pump_until([&] {
+    const auto rows = rows_of("paced.bin");
+    if (rows.empty())
+      return false;
+    const std::string status = status_of(*rows.front());
+    const size_t per_second = status.find(" МБ/с");
+    if (per_second != std::string::npos) {
+      const size_t from = status.rfind(", ", per_second) + 2;
+      std::string number = status.substr(from, per_second - from);
+      std::replace(number.begin(), number.end(), ',', '.');
+      if (speeds.empty() || speeds.back() != std::stod(number))
+        speeds.push_back(std::stod(number));
+    } else if (status.find(" КБ/с") != std::string::npos && speeds.empty()) {
+      speeds.push_back(0.5);  // under a megabyte a second: not the fault looked for
+    }
+    return speeds.size() >= 3 || status.rfind("Сохранено", 0) == 0;
+  }, 20s));
+  ASSERT_FALSE(speeds.empty()) << "no speed was shown";
+  // The pace is the most it can be; a loaded machine only slows it.
+  for (double mib : speeds)
+    EXPECT_LE(mib * 1024 * 1024, 1.5 * PacedFile::bytes_per_second) << mib << " МБ/с";
+  g_remove((folder + "/paced.bin").c_str());
+}
+
 TEST_F(DownloadTest, EveryDownloadIsARowOfOneWindow)
 {
   HeldFile big(server, "/big.bin");
@@ -272,6 +353,9 @@ TEST_F(DownloadTest, EveryDownloadIsARowOfOneWindow)
   EXPECT_TRUE(offers(done, "Открыть"));
   EXPECT_TRUE(offers(done, "Открыть папку"));
   EXPECT_FALSE(offers(done, "Отмена"));
+  // Nothing on this machine opens such a file: the row says so.
+  find_button(done, "Открыть")->clicked();
+  EXPECT_EQ(status_of(done), "Сохранено, 5 Б. Нет программы, которая открывает такие файлы");
 
   find_button(running, "Отмена")->clicked();
   EXPECT_TRUE(pump_until([&] { return status_of(running) == "Отменено"; })) << status_of(running);
@@ -286,6 +370,8 @@ TEST_F(DownloadTest, EveryDownloadIsARowOfOneWindow)
   BrowserControl::show_downloads(window);
   ASSERT_NE(downloads_window(), nullptr);
   EXPECT_EQ(row_count(), rows_before + 2);
+  // A window of its own, which the browser's window can cover again.
+  EXPECT_EQ(downloads_window()->get_transient_for(), nullptr);
 }
 
 struct ShownResponse {
