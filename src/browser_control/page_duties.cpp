@@ -6,6 +6,7 @@
 #include "browser_control/engine_owned.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/page_state.h"
+#include "browser_control/printing.h"
 #include "browser_control/prompts/question_bar.h"
 #include "browser_control/prompts/unresponsive_question.h"
 #include "browser_control/script_dialogs.h"
@@ -274,6 +275,10 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
   // TRUE drops a print request no click or key asked for.
   if (!recent_input(*static_cast<PageState*>(data)))
     return TRUE;
+  webkit_print_operation_set_print_settings(operation, printing::settings_for(view));
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer) {
+    printing::keep_choices(webkit_print_operation_get_print_settings(done));
+  }), nullptr);
   wait_for_user_until_gone(view, operation);
   return FALSE;
 }

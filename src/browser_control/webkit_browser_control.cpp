@@ -15,6 +15,7 @@
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
+#include "browser_control/printing.h"
 #include "browser_control/prompts/popup_window.h"
 #include "browser_control/script_dialogs.h"
 #include "browser_control/spelling.h"
@@ -322,8 +323,7 @@ void WebKitBrowserControl::LeaveFullScreen()
 
 GtkPrintSettings* WebKitBrowserControl::print_settings()
 {
-  static GtkPrintSettings* settings = gtk_print_settings_new();
-  return settings;
+  return printing::settings();
 }
 
 void WebKitBrowserControl::Print()
@@ -331,7 +331,7 @@ void WebKitBrowserControl::Print()
   if (!view_ || !webkit_web_view_get_uri(view_.get()))
     return;
   owned::Object<WebKitPrintOperation> operation(webkit_print_operation_new(view_.get()));
-  webkit_print_operation_set_print_settings(operation.get(), print_settings());
+  webkit_print_operation_set_print_settings(operation.get(), printing::settings_for(view_.get()));
   // Once it prints, the operation lives until its printing is done.
   g_signal_connect(operation.get(), "finished",
                    G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }), nullptr);
@@ -345,11 +345,7 @@ void WebKitBrowserControl::Print()
   page_duties::user_answered(printed.get());
   if (response != WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
     return;
-  GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation.get());
-  if (chosen && chosen != print_settings())
-    gtk_print_settings_foreach(chosen, [](const gchar* key, const gchar* value, gpointer) {
-      gtk_print_settings_set(print_settings(), key, value);
-    }, nullptr);
+  printing::keep_choices(webkit_print_operation_get_print_settings(operation.get()));
   // From here the "finished" handler lets it go.
   operation.release();
 }

@@ -11,6 +11,8 @@
 #include <gtkmm/label.h>
 
 #include <fstream>
+#include <glibmm/miscutils.h>
+
 #include <functional>
 #include <iterator>
 #include <string>
@@ -418,6 +420,67 @@ TEST_F(BrowserToolsTest, CtrlPPrintsThePageToAPdfFile)
     const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return all.find("%%EOF") != std::string::npos;
   }, 30s));
+}
+
+// Printed to a file, a page is named after its title, in the folder the
+// last file went to, as the big browsers do.
+TEST_F(BrowserToolsTest, APrintedFileIsNamedAfterThePage)
+{
+  server.add_page("/first", html_page("Первая страница", "<h1>Раз</h1>"));
+  server.add_page("/second", html_page("Отчёт 1/2: итоги", "<h1>Два</h1>"));
+  GtkPrintSettings* settings = WebKitBrowserControl::print_settings();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_unset(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+  const std::string folder = std::string(g_get_home_dir()) + "/Печать";
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, folder.c_str());
+
+  // The file the dialog offers, on its file button, as the user sees it.
+  std::string offered;
+  int ticks_without_file = 0;
+  sigc::connection answer = Glib::signal_timeout().connect([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (g_str_equal(G_OBJECT_TYPE_NAME(w->gobj()), "GtkPrintUnixDialog") && w->get_visible()) {
+        std::vector<std::string> texts;
+        std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+          if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget))
+            texts.push_back(gtk_label_get_text(GTK_LABEL(widget)));
+          if (GTK_IS_CONTAINER(widget))
+            gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer f) {
+              (*static_cast<std::function<void(GtkWidget*)>*>(f))(child);
+            }, &walk);
+        };
+        walk(GTK_WIDGET(w->gobj()));
+        for (const std::string& text : texts)
+          if (text.size() > 4 && text.compare(text.size() - 4, 4, ".pdf") == 0) {
+            offered = Glib::path_get_basename(text);
+            gtk_dialog_response(GTK_DIALOG(w->gobj()), GTK_RESPONSE_OK);
+          }
+        // A dialog that never offers a file fails the test, not hangs it.
+        if (offered.empty() && ++ticks_without_file > 400)
+          gtk_dialog_response(GTK_DIALOG(w->gobj()), GTK_RESPONSE_CANCEL);
+      }
+    return true;
+  }, 50);
+  const auto printed = [](const std::string& pdf) {
+    return pump_until([&] {
+      std::ifstream in(pdf, std::ios::binary);
+      const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      return all.rfind("%PDF-", 0) == 0 && all.find("%%EOF") != std::string::npos;
+    }, 30s);
+  };
+  for (const auto& [path, file] : {std::pair{"/first", "Первая страница.pdf"}, std::pair{"/second", "Отчёт 1 2: итоги.pdf"}}) {
+    SCOPED_TRACE(path);
+    offered.clear();
+    load_in(0, server.url(path));
+    focus_page();
+    press(GDK_KEY_p, ctrl);
+    ASSERT_TRUE(pump_until([&] { return !offered.empty(); }, 30s)) << "no file name in the print dialog";
+    EXPECT_EQ(offered, file);
+    EXPECT_TRUE(printed(folder + "/" + file)) << "no " << file << " in " << folder;
+  }
+  answer.disconnect();
 }
 
 // --- page source
