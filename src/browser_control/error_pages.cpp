@@ -58,6 +58,8 @@ const char* resource_of(Page page)
     return "/org/example/talvira/pages/crashed.html";
   case Page::dangerous_site:
     return "/org/example/talvira/pages/dangerous-site.html";
+  case Page::no_secure_connection:
+    return "/org/example/talvira/pages/no-secure-connection.html";
   }
   return "";
 }
@@ -116,13 +118,15 @@ bool take_action(WebKitWebView* view, WebKitNavigationAction* navigation)
   State& state = state_of(view);
   // Only the user's own click on a button of the page on show: a script, a
   // redirect or another window steering this one gets nothing.
-  const bool clicked = webkit_navigation_action_get_navigation_type(navigation) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+  const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(navigation);
+  const bool clicked = (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED) &&
                        webkit_navigation_action_is_user_gesture(navigation) &&
                        !webkit_navigation_action_is_redirect(navigation) &&
                        webkit_navigation_action_get_mouse_button(navigation) != GDK_BUTTON_MIDDLE;
   if (!state.showing || !clicked || state.token.empty())
     return true;
-  const std::string rest = uri.substr(std::string(action_prefix).size());
+  // A form's button sends its (empty) query along.
+  const std::string rest = uri.substr(std::string(action_prefix).size(), uri.find('?') - std::string(action_prefix).size());
   const size_t slash = rest.find('/');
   if (slash == std::string::npos || rest.compare(slash + 1, std::string::npos, state.token) != 0)
     return true;

@@ -13,6 +13,7 @@
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
 #include "browser_control/prompts/external_program_question.h"
+#include "browser_control/web_process_messages.h"
 
 #include <gio/gio.h>
 
@@ -141,7 +142,7 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   const auto& latest = page_state::of(view).loads.requested;
   if (latest && !latest->empty() && address != *latest)
     return TRUE;
-  if (https_attempt::fall_back(view, address, error))
+  if (https_attempt::failed(view, address, error))
     return TRUE;
   if (client_certificates::refused_for_want_of_certificate(address, error)) {
     const std::string host = duty_ui::host_of(address);
@@ -346,6 +347,16 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
+gboolean on_web_process_message(WebKitWebView* view, WebKitUserMessage* message, gpointer)
+{
+  if (g_strcmp0(webkit_user_message_get_name(message), web_process::https_first_message) != 0)
+    return FALSE;
+  GVariant* address = webkit_user_message_get_parameters(message);
+  if (address && g_variant_is_of_type(address, G_VARIANT_TYPE_STRING))
+    https_attempt::held_back(view, g_variant_get_string(address, nullptr));
+  return TRUE;
+}
+
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer)
 {
   downloads::adopt(download);
@@ -381,6 +392,7 @@ void attach_to_view(WebKitWebView* view)
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), nullptr);
   g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), nullptr);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_web_process_message), nullptr);
 }
 
 void load_changed(PageState& state, WebKitLoadEvent event)
