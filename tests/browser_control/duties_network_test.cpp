@@ -728,11 +728,14 @@ TEST_F(HttpsFirstTest, AHostWithHttpsIsLoadedOverHttps)
 // How an http address of a public host comes to the tab.
 enum class Way { typed, typed_http, link, script, redirect };
 
+// What the host's https port does.
+enum class Https { closed, cut, sends_back };
+
 struct NoHttps {
   const char* name;
   const char* host;
   Way way;
-  bool cut;         // the https server takes the request and cuts it; else the tunnel closes at once
+  Https https;
   const char* why;  // what our page says
 };
 
@@ -774,18 +777,25 @@ TEST_P(HostsWithoutHttps, AskFirstAndAreRememberedForTheRun)
   const NoHttps& c = GetParam();
   std::vector<std::string> notices;
   control->signal_notice().connect([&](BrowserControl&, const Glib::ustring& text) { notices.push_back(text); });
-  std::optional<LoopbackServer> cutting;
-  if (c.cut) {
-    // Takes the request over TLS and goes down without an answer.
-    cutting.emplace(tls.certificate());
-    cutting->add_handler("/", [](SoupServerMessage* msg) { soup_server_message_pause(msg); });
+  // The https server takes the request and either goes down without an
+  // answer or sends the tab back to http.
+  std::optional<LoopbackServer> secure;
+  if (c.https == Https::cut || c.https == Https::sends_back) {
+    secure.emplace(tls.certificate());
+    const std::string back = "http://" + std::string(c.host) + "/";
+    secure->add_handler("/", [&c, back](SoupServerMessage* msg) {
+      if (c.https == Https::cut)
+        soup_server_message_pause(msg);
+      else
+        soup_server_message_set_redirect(msg, 301, back.c_str());
+    });
     webkit_web_context_allow_tls_certificate_for_host(engine::context(), tls.certificate(), c.host);
   }
-  proxy.route(c.host, server.port(), c.cut ? cutting->port() : 0);
+  proxy.route(c.host, server.port(), secure ? secure->port() : 0);
   lead(c.way, c.host);
-  if (c.cut) {
-    ASSERT_TRUE(pump_until([&] { return cutting->hits("/") > 0; })) << control->LocationURL();
-    cutting.reset();
+  if (c.https == Https::cut) {
+    ASSERT_TRUE(pump_until([&] { return secure->hits("/") > 0; })) << control->LocationURL();
+    secure.reset();
   }
   ASSERT_TRUE(wait_for_title("Нет защищённого соединения"))
       << control->LocationName() << " " << control->LocationURL();
@@ -802,8 +812,10 @@ TEST_P(HostsWithoutHttps, AskFirstAndAreRememberedForTheRun)
   EXPECT_EQ(control->LocationURL(), "http://" + std::string(c.host) + "/");
   // The status line says no more than is known: a host whose https port
   // has no TLS lacks https; one whose https took the request may have it.
-  EXPECT_EQ(over_http, c.cut ? 0 : 1);
-  EXPECT_EQ(notices, c.cut ? std::vector<std::string>{https_attempt::opened_over_http_text} : std::vector<std::string>{});
+  const bool may_have_https = c.https == Https::cut;
+  EXPECT_EQ(over_http, may_have_https ? 0 : 1);
+  EXPECT_EQ(notices, may_have_https ? std::vector<std::string>{https_attempt::opened_over_http_text}
+                                    : std::vector<std::string>{});
 
   // Another tab goes straight to http, typed or followed.
   const int tried = proxy.tunnels(c.host);
@@ -820,13 +832,28 @@ TEST_P(HostsWithoutHttps, AskFirstAndAreRememberedForTheRun)
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, HostsWithoutHttps,
-    testing::Values(NoHttps{"Typed", "plain.ru", Way::typed, false, "оборвал защищённое соединение"},
-                    NoHttps{"TypedWithHttp", "typed.ru", Way::typed_http, false, "оборвал защищённое соединение"},
-                    NoHttps{"Link", "linked.ru", Way::link, false, "оборвал защищённое соединение"},
-                    NoHttps{"Script", "scripted.ru", Way::script, false, "оборвал защищённое соединение"},
-                    NoHttps{"Redirect", "redirected.ru", Way::redirect, false, "оборвал защищённое соединение"},
-                    NoHttps{"CutAfterTheRequest", "cut.ru", Way::typed, true, "оборвал защищённое соединение"}),
+    testing::Values(NoHttps{"Typed", "plain.ru", Way::typed, Https::closed, "оборвал защищённое соединение"},
+                    NoHttps{"TypedWithHttp", "typed.ru", Way::typed_http, Https::closed, "оборвал защищённое соединение"},
+                    NoHttps{"Link", "linked.ru", Way::link, Https::closed, "оборвал защищённое соединение"},
+                    NoHttps{"Script", "scripted.ru", Way::script, Https::closed, "оборвал защищённое соединение"},
+                    NoHttps{"Redirect", "redirected.ru", Way::redirect, Https::closed, "оборвал защищённое соединение"},
+                    NoHttps{"CutAfterTheRequest", "cut.ru", Way::typed, Https::cut, "оборвал защищённое соединение, так и не ответив"},
+                    NoHttps{"SentBackToHttp", "back.ru", Way::link, Https::sends_back, "сам отправляет с защищённого адреса на незащищённый"}),
     [](const testing::TestParamInfo<NoHttps>& info) { return std::string(info.param.name); });
+
+// Only the page's own address goes over https first: a frame of an http
+// page stays the engine's, and the tab stays on the page.
+TEST_F(HttpsFirstTest, AFrameIsNotTakenForThePage)
+{
+  proxy.route("framed.ru", server.port(), 0);
+  server.add_page("/framing", html_page("Страница с рамкой", "<iframe src='http://framed.ru/'></iframe>"));
+  load(server.url("/framing"));
+  ASSERT_TRUE(pump_until([&] { return server.hits("/") > 0; }));
+  pump_for(500ms);
+  EXPECT_EQ(control->LocationName(), "Страница с рамкой");
+  EXPECT_EQ(control->LocationURL(), server.url("/framing"));
+  EXPECT_EQ(proxy.tunnels("framed.ru"), 0);
+}
 
 // A slow https is waited for, as long as the engine waits for any page;
 // nothing goes over http meanwhile.
