@@ -351,9 +351,16 @@ gboolean on_web_process_message(WebKitWebView* view, WebKitUserMessage* message,
 {
   if (g_strcmp0(webkit_user_message_get_name(message), web_process::https_first_message) != 0)
     return FALSE;
-  GVariant* address = webkit_user_message_get_parameters(message);
-  if (address && g_variant_is_of_type(address, G_VARIANT_TYPE_STRING))
-    https_attempt::held_back(view, g_variant_get_string(address, nullptr));
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)")))
+    return TRUE;
+  const char* address = nullptr;
+  const char* page = nullptr;
+  g_variant_get(parameters, "(&s&s)", &address, &page);
+  // The user may have loaded something else meanwhile.
+  const auto& user_load = page_state::of(view).loads.user_load;
+  if (!user_load || same_address(*user_load, address) || same_address(*user_load, page))
+    https_attempt::held_back(view, address);
   return TRUE;
 }
 

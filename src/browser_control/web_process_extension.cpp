@@ -66,16 +66,23 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   const char* uri = webkit_uri_request_get_uri(request);
   if (!uri || g_ascii_strncasecmp(uri, "http://", 7) != 0 || !is_page_itself(page, uri, redirected))
     return FALSE;
+  // A form's posted answer cannot be sent again from the view: it goes as
+  // the page sends it.
+  const char* method = webkit_uri_request_get_http_method(request);
+  if (method && g_ascii_strcasecmp(method, "GET") != 0)
+    return FALSE;
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
   if (!parsed)
     return FALSE;
   const std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
   const int port = g_uri_get_port(parsed);
   g_uri_unref(parsed);
-  if ((port != -1 && port != 80) || !site::is_public_host(host) || !over_http.tries_https(host))
+  if (port != -1 || !site::is_public_host(host) || !over_http.tries_https(host))
     return FALSE;
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(web_process::https_first_message, g_variant_new_string(uri)),
-                                       nullptr, nullptr, nullptr);
+  // With the page's address: a view that has moved on leaves it be.
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(web_process::https_first_message, g_variant_new("(ss)", uri, webkit_web_page_get_uri(page))),
+      nullptr, nullptr, nullptr);
   return TRUE;
 }
 

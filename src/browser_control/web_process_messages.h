@@ -10,7 +10,7 @@ constexpr const char* blocked_message = "talvira-blocked";
 // The process is past the memory bound, with the page's address.
 constexpr const char* memory_exceeded_message = "talvira-memory-exceeded";
 // The page's own http address, for a public host, held back to go over
-// https first; with that address.
+// https first; with that address and the page's.
 constexpr const char* https_first_message = "talvira-https-first";
 
 // To every process: a host the user chose to open over http this run.
