@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include <initializer_list>
+#include <memory>
 
 void PageState::HttpsAttempt::end()
 {
@@ -118,6 +119,54 @@ void show_failure(WebKitWebView* view, const std::string& host, const std::strin
                     {{"insecure", [view, host, fallback, missing] { load_over_http(view, host, fallback, missing); }}});
 }
 
+// Whether the engine keeps `host` to https (HSTS), by its own policy or a
+// parent domain's, which may cover its subdomains: the engine would take
+// its http address to https all the same.
+bool kept_to_https(GList* sites, const std::string& host)
+{
+  for (GList* item = sites; item; item = item->next) {
+    const std::string name = webkit_website_data_get_name(static_cast<WebKitWebsiteData*>(item->data));
+    if (host == name || (host.size() > name.size() && host.compare(host.size() - name.size(), name.size(), name) == 0 &&
+                         host[host.size() - name.size() - 1] == '.'))
+      return true;
+  }
+  return false;
+}
+
+// The engine's https-only hosts fail as any https page does, with no http
+// on offer; the others get our page. Which is which the engine tells in
+// its own time, while the tab waits with nothing shown.
+void answer_failure(WebKitWebView* view, const std::string& host, const std::string& https,
+                    const std::string& fallback, Failure failure, const GError* error)
+{
+  state_of(view).end();
+  struct Failed {
+    owned::Object<WebKitWebView> view;
+    std::string host, https, fallback;
+    Failure failure;
+    owned::Error error;
+  };
+  auto* failed = new Failed{owned::ref(view), host, https, fallback, failure, owned::Error(g_error_copy(error))};
+  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+  webkit_website_data_manager_fetch(
+      data, WEBKIT_WEBSITE_DATA_HSTS_CACHE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<Failed> f(static_cast<Failed*>(data));
+        GList* sites = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+        const bool strict = kept_to_https(sites, f->host);
+        g_list_free_full(sites, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+        // The tab has moved on, or gone.
+        PageState* page = page_state::find(f->view.get());
+        if (!page || page->loads.requested != f->https || webkit_web_view_is_loading(f->view.get()))
+          return;
+        if (strict)
+          network_duties::show_load_error(f->view.get(), f->https, f->error.get());
+        else
+          show_failure(f->view.get(), f->host, f->https, f->fallback, f->failure);
+      },
+      failed);
+}
+
 }  // namespace
 
 void load(WebKitWebView* view, const TypedAddress& typed)
@@ -200,7 +249,7 @@ bool failed(WebKitWebView* view, const std::string& uri, const GError* error)
     state->end();
     return false;
   }
-  show_failure(view, state->host, uri, state->fallback, failure);
+  answer_failure(view, state->host, uri, state->fallback, failure, error);
   return true;
 }
 

@@ -116,6 +116,20 @@ ErrorText describe_load_error(const std::string& uri, const GError* error)
 }
 
 
+}  // namespace
+
+void show_load_error(WebKitWebView* view, const std::string& address, const GError* error)
+{
+  const ErrorText text = describe_load_error(address, error);
+  error_pages::show(view, error_pages::Page::load_error, address,
+                    {{"title", "Не удалось открыть страницу"},
+                     {"problem", text.problem},
+                     {"advice", text.advice}},
+                    {{"retry", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
+}
+
+namespace {
+
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
   const std::string address = uri ? uri : "";
@@ -154,12 +168,7 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
                       {{"retry", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
     return TRUE;
   }
-  const ErrorText text = describe_load_error(address, error);
-  error_pages::show(view, error_pages::Page::load_error, address,
-                    {{"title", "Не удалось открыть страницу"},
-                     {"problem", text.problem},
-                     {"advice", text.advice}},
-                    {{"retry", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
+  show_load_error(view, address, error);
   return TRUE;
 }
 
