@@ -155,9 +155,11 @@ void answer_failure(WebKitWebView* view, const std::string& host, const std::str
         GList* sites = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
         const bool strict = kept_to_https(sites, f->host);
         g_list_free_full(sites, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-        // The tab has moved on, or gone.
+        // The tab has moved on, or gone. (A load that replaced one not yet
+        // begun starts with no address.)
         PageState* page = page_state::find(f->view.get());
-        if (!page || page->loads.requested != f->https || webkit_web_view_is_loading(f->view.get()))
+        const auto& latest = page ? page->loads.requested : std::nullopt;
+        if (!page || (latest && !latest->empty() && *latest != f->https) || webkit_web_view_is_loading(f->view.get()))
           return;
         if (strict)
           network_duties::show_load_error(f->view.get(), f->https, f->error.get());
@@ -196,8 +198,9 @@ void held_back(WebKitWebView* view, const std::string& http_address)
   const std::string host = duty_ui::host_of(http_address);
   const std::string https = "https" + http_address.substr(4);
   state.held_back = http_address;
-  // The process has not heard of the user's choice yet.
+  // The process has not heard of the user's choice yet: it hears again.
   if (!site::https_first().tries_https(host)) {
+    web_process::tell_over_http(webkit_web_view_get_context(view), host);
     webkit_web_view_load_uri(view, http_address.c_str());
     return;
   }
