@@ -1,5 +1,6 @@
 #include "browser_control/address_interpretation.h"
 
+#include "site/https_first.h"
 #include "site/site.h"
 #include "ui/owned.h"
 
@@ -23,13 +24,6 @@ constexpr std::string_view search_prefix = "https://yandex.ru/search/?text=";
 constexpr std::array<std::string_view, 17> known_schemes = {
   "about", "blob", "data", "file", "ftp", "http", "https", "irc", "mailto",
   "news", "sms", "talvira", "tel", "urn", "view-source", "ws", "wss",
-};
-
-// Top-level names that are not unique on the internet (RFC 6761, 6762, the
-// names home routers hand out, ICANN's ".internal"): such hosts are on the
-// user's own network, which has no certificates for them.
-constexpr std::array<std::string_view, 10> local_top_levels = {
-  "test", "local", "localhost", "internal", "example", "invalid", "lan", "home", "corp", "localdomain",
 };
 
 bool is_scheme_char(char c)
@@ -225,8 +219,7 @@ Host kind_of(std::string_view host)
     return Host::local;
   if (ascii.find('.') == std::string::npos)
     return Host::single_label;
-  if (std::find(local_top_levels.begin(), local_top_levels.end(), label) != local_top_levels.end() ||
-      ends_with(ascii, ".home.arpa"))
+  if (site::is_local_name(ascii))
     return Host::local;
   const std::string top(label);
   if (site::is_public_suffix(top))

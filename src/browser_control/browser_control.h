@@ -140,8 +140,8 @@ public:
   // Raised with a line for the status bar about something the page shows
   // no word of: a video that cannot play, and why.
   using NoticeSignal = sigc::signal<void, BrowserControl& /*Sender*/, Glib::ustring /*Text*/>;
-  // Raised when a typed address loads over plain http because its site
-  // does not answer over https.
+  // Raised when an address loads over plain http, at the user's word,
+  // because its site has no https.
   using OverHttpSignal = sigc::signal<void, BrowserControl& /*Sender*/>;
   // Raised when what Security() says changes: a page came in, or the page
   // showed content fetched over http.

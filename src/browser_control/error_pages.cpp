@@ -62,6 +62,8 @@ const char* resource_of(Page page)
     return "/org/example/talvira/pages/crashed.html";
   case Page::dangerous_site:
     return "/org/example/talvira/pages/dangerous-site.html";
+  case Page::no_secure_connection:
+    return "/org/example/talvira/pages/no-secure-connection.html";
   }
   return "";
 }
@@ -127,6 +129,7 @@ bool take_action(WebKitWebView* view, WebKitNavigationAction* navigation)
                        webkit_navigation_action_get_mouse_button(navigation) != GDK_BUTTON_MIDDLE;
   if (!state.showing || !clicked || state.token.empty())
     return true;
+  // A form's button sends its (empty) query along.
   const std::string rest = uri.substr(std::string(action_prefix).size(), uri.find('?') - std::string(action_prefix).size());
   const size_t slash = rest.find('/');
   if (slash == std::string::npos || rest.compare(slash + 1, std::string::npos, state.token) != 0)

@@ -16,7 +16,7 @@ struct PageState;
 // when pressed on that page while it is up, with the token it was shown with.
 namespace error_pages {
 
-enum class Page { load_error, certificate_warning, crashed, dangerous_site };
+enum class Page { load_error, certificate_warning, crashed, dangerous_site, no_secure_connection };
 
 using Fields = std::map<std::string, std::string>;
 using Actions = std::map<std::string, std::function<void()>>;

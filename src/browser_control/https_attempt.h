@@ -2,32 +2,40 @@
 
 #include "browser_control/address_interpretation.h"
 
-#include <sigc++/signal.h>
 #include <webkit2/webkit2.h>
 
 #include <string>
 
 struct PageState;
 
-// A typed address tried over https first. Where https cannot connect there
-// (refused, no TLS, no answer within answer_seconds), the same address loads
-// over http, the tab hears of it, and the host's later typed visits this run
-// go straight to http. A certificate error is no such failure: it gets the
-// certificate warning, as on any https page.
+// Addresses of public hosts go over https first, typed or followed: a typed
+// host without a scheme, and an http address a page, a link or a redirect
+// leads the tab to (held back in the web process, which alone knows it is
+// the page's own address). Where https fails there (refused, closed, no
+// TLS, no answer in the engine's own time, sent back to http), the tab
+// shows our page saying so, and only the user's click on it loads the http
+// address; the host then goes over http for the rest of the run. Nothing
+// goes over http before that click, however long https takes. A
+// certificate the engine cannot trust gets the certificate warning, as on
+// any https page.
 namespace https_attempt {
 
-// How long the https attempt may go without the server's first answer. A
-// host that drops what comes to its https port makes the user wait this
-// long once; it is no measure of a slow page, which has answered by then.
-constexpr unsigned answer_seconds = 5;
+// The status line's words when the user chose http for a host whose https
+// may well be there.
+constexpr const char* opened_over_http_text = " Сайт открыт по незащищённому соединению";
 
 // Loads what was typed in `view`; an address's login goes to the site's
 // first login request.
 void load(WebKitWebView* view, const TypedAddress& typed);
 
-// From the view's load duties: each load event, and a failed load; true
-// when the failure was the https attempt's and http is loading instead.
+// The web process held back `http_address`, the page's own: it is tried
+// over https.
+void held_back(WebKitWebView* view, const std::string& http_address);
+
+// From the view's load duties: each load event, and a failed load. True
+// when the failure was the https attempt's and our page says so, or the
+// held-back http load's own end, which is no failure.
 void load_changed(PageState& state, WebKitLoadEvent event);
-bool fall_back(WebKitWebView* view, const std::string& uri, const GError* error);
+bool failed(WebKitWebView* view, const std::string& uri, const GError* error);
 
 }  // namespace https_attempt

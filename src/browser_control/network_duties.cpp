@@ -13,6 +13,7 @@
 #include "browser_control/page_duties.h"
 #include "browser_control/page_state.h"
 #include "browser_control/prompts/external_program_question.h"
+#include "browser_control/web_process_messages.h"
 
 #include <gio/gio.h>
 
@@ -115,6 +116,20 @@ ErrorText describe_load_error(const std::string& uri, const GError* error)
 }
 
 
+}  // namespace
+
+void show_load_error(WebKitWebView* view, const std::string& address, const GError* error)
+{
+  const ErrorText text = describe_load_error(address, error);
+  error_pages::show(view, error_pages::Page::load_error, address,
+                    {{"title", "Не удалось открыть страницу"},
+                     {"problem", text.problem},
+                     {"advice", text.advice}},
+                    {{"retry", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
+}
+
+namespace {
+
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
   const std::string address = uri ? uri : "";
@@ -141,7 +156,7 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   const auto& latest = page_state::of(view).loads.requested;
   if (latest && !latest->empty() && address != *latest)
     return TRUE;
-  if (https_attempt::fall_back(view, address, error))
+  if (https_attempt::failed(view, address, error))
     return TRUE;
   if (client_certificates::refused_for_want_of_certificate(address, error)) {
     const std::string host = duty_ui::host_of(address);
@@ -153,12 +168,7 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
                       {{"retry", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
     return TRUE;
   }
-  const ErrorText text = describe_load_error(address, error);
-  error_pages::show(view, error_pages::Page::load_error, address,
-                    {{"title", "Не удалось открыть страницу"},
-                     {"problem", text.problem},
-                     {"advice", text.advice}},
-                    {{"retry", [view, address] { webkit_web_view_load_uri(view, address.c_str()); }}});
+  show_load_error(view, address, error);
   return TRUE;
 }
 
@@ -346,6 +356,23 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
+gboolean on_web_process_message(WebKitWebView* view, WebKitUserMessage* message, gpointer)
+{
+  if (g_strcmp0(webkit_user_message_get_name(message), web_process::https_first_message) != 0)
+    return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)")))
+    return TRUE;
+  const char* address = nullptr;
+  const char* page = nullptr;
+  g_variant_get(parameters, "(&s&s)", &address, &page);
+  // The user may have loaded something else meanwhile.
+  const auto& user_load = page_state::of(view).loads.user_load;
+  if (!user_load || same_address(*user_load, address) || same_address(*user_load, page))
+    https_attempt::held_back(view, address);
+  return TRUE;
+}
+
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer)
 {
   downloads::adopt(download);
@@ -381,6 +408,7 @@ void attach_to_view(WebKitWebView* view)
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), nullptr);
   g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), nullptr);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_web_process_message), nullptr);
 }
 
 void load_changed(PageState& state, WebKitLoadEvent event)

@@ -15,6 +15,9 @@ void attach_to_context(WebKitWebContext* context);
 void attach_to_view(WebKitWebView* view);
 void load_changed(PageState& state, WebKitLoadEvent event);
 
+// Shows our page for the failed load of `address`, saying why it failed.
+void show_load_error(WebKitWebView* view, const std::string& address, const GError* error);
+
 // Call just before loading `address` for the user. Until it is in, the page
 // being left may not navigate the view elsewhere on its own: the user's load
 // wins. The browser's own pages (talvira:...) open only so, from the view's

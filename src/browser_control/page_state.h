@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace prompts {
@@ -40,18 +41,20 @@ struct PageState {
     bool stopped = false;  // the user stopped the load on its way
   } loads;
 
-  // https_attempt: a typed address tried over https first, with the http
-  // address in reserve.
+  // https_attempt: an http address tried over https first, with the http
+  // address kept for the user's choice; the page process's own http load
+  // held back for it; the hosts tried so since a page last came in.
   struct HttpsAttempt {
-    ~HttpsAttempt();
-    void stop_clock();
     void end();
     bool pending = false;
     bool started = false;  // the engine has begun the load
     std::string host;
+    std::string https;
     std::string fallback;
-    guint timer = 0;
-    sigc::signal<void> over_http;
+    std::optional<std::string> held_back;
+    std::set<std::string> tried;
+    // The user chose http: true when the host has no https at all.
+    sigc::signal<void, bool> over_http;
   } https;
 
   // credentials: a login typed into the address, for that host's first ask.

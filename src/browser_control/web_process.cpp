@@ -1,5 +1,7 @@
 #include "browser_control/web_process.h"
 
+#include "browser_control/web_process_messages.h"
+#include "site/https_first.h"
 #include "ui/owned.h"
 
 #include <sys/stat.h>
@@ -21,6 +23,23 @@ bool kept_safe(const std::string& folder)
   struct stat info;
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && !(info.st_mode & (S_IWGRP | S_IWOTH)) &&
          (info.st_uid == 0 || info.st_uid == getuid());
+}
+
+struct Start {
+  std::string catalogue;
+  unsigned memory_limit_mib = 0;
+};
+Start start;
+
+// What a process is told as it starts; the hosts for http are the run's so far.
+void set_start_data(WebKitWebContext* context)
+{
+  GVariantBuilder hosts;
+  g_variant_builder_init(&hosts, G_VARIANT_TYPE("as"));
+  for (const std::string& host : site::https_first().over_http())
+    g_variant_builder_add(&hosts, "s", host.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new("(ssuas)", start.catalogue.c_str(), catalogue_language, start.memory_limit_mib, &hosts));
 }
 
 }  // namespace
@@ -46,8 +65,15 @@ void attach_to_context(WebKitWebContext* context, unsigned memory_limit_mib)
   // The page processes see only what their sandbox lets in.
   if (g_file_test(catalogue.c_str(), G_FILE_TEST_IS_DIR))
     webkit_web_context_add_path_to_sandbox(context, catalogue.c_str(), TRUE);
-  webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(ssu)", catalogue.c_str(), catalogue_language, memory_limit_mib));
+  start = {catalogue, memory_limit_mib};
+  set_start_data(context);
+}
+
+void tell_over_http(WebKitWebContext* context, const std::string& host)
+{
+  set_start_data(context);
+  webkit_web_context_send_message_to_all_extensions(
+      context, webkit_user_message_new(over_http_message, g_variant_new_string(host.c_str())));
 }
 
 }  // namespace web_process

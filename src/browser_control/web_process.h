@@ -13,6 +13,10 @@ namespace web_process {
 // end it (see page_duties).
 void attach_to_context(WebKitWebContext* context, unsigned memory_limit_mib);
 
+// The user chose to open `host` over http this run: processes running and
+// those to come leave its http addresses be.
+void tell_over_http(WebKitWebContext* context, const std::string& host);
+
 // A folder of the program's own files: the build's when the program runs
 // from the build (or from a copy where nothing is installed beside it), the
 // installed one otherwise. `installed` is relative to the program's folder.

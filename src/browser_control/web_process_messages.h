@@ -9,5 +9,11 @@ namespace web_process {
 constexpr const char* blocked_message = "talvira-blocked";
 // The process is past the memory bound, with the page's address.
 constexpr const char* memory_exceeded_message = "talvira-memory-exceeded";
+// The page's own http address, for a public host, held back to go over
+// https first; with that address and the page's.
+constexpr const char* https_first_message = "talvira-https-first";
+
+// To every process: a host the user chose to open over http this run.
+constexpr const char* over_http_message = "talvira-over-http";
 
 }  // namespace web_process

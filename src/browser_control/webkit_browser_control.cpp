@@ -93,7 +93,13 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
         loading_ = true;
         finish_load();
       }),
-      page.https.over_http.connect([this] { over_http_.emit(*this); }),
+      // Only where the host has no https does the status line say so.
+      page.https.over_http.connect([this](bool missing) {
+        if (missing)
+          over_http_.emit(*this);
+        else
+          notice_.emit(*this, https_attempt::opened_over_http_text);
+      }),
       page.security_changed.connect([this] { security_change_.emit(*this, Security()); }),
       page.duties.cannot_start.connect([this] { show_unavailable(LocationURL().raw()); }),
       page.duties.question_blocked.connect([this](Question question) { question_blocked_.emit(*this, question); }),

@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -526,6 +527,41 @@ TEST_F(ClientCertificateTest, ACertificateOnATokenIsOfferedAndSentWithItsPin)
   const auto kept = site::for_run().client_certificates.choice_for(tls->url("/"));
   ASSERT_TRUE(kept && !kept->none);
   EXPECT_EQ(kept->certificate.rfind("pkcs11:", 0), 0u) << kept->certificate;
+}
+
+}  // namespace
+
+namespace {
+
+// --- https first
+
+// A host the engine keeps to https (HSTS) is never offered http: when its
+// https fails, the tab says so as for any https page, with nothing to go
+// on to over http, as it always has.
+TEST_F(SecurityTest, AHostKeptToHttpsIsNotOfferedHttp)
+{
+  const auto certificate = TestAuthority::get().server_certificate("strict.ru");
+  std::optional<LoopbackServer> tls(std::in_place, certificate.get());
+  tls->add_handler("/", [](SoupServerMessage* msg) {
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "Strict-Transport-Security",
+                                "max-age=3600");
+    const std::string page = html_page("Строгий сайт");
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
+  });
+  server.add_page("/", html_page("Открытая страница"));
+  server.add_page("/from", html_page("Ссылка", "<a id='go' href='http://strict.ru/'>туда</a>"));
+  proxy.route("strict.ru", server.port(), tls->port());
+  open("strict.ru", "Строгий сайт");
+
+  // Its https goes down.
+  tls.reset();
+  proxy.route("strict.ru", server.port(), 0);
+  open(server.url("/from"), "Ссылка");
+  script("document.getElementById('go').click(); 1");
+  ASSERT_TRUE(wait_for_title("Не удалось открыть страницу")) << control->LocationName();
+  EXPECT_EQ(control->LocationURL(), "https://strict.ru/");
+  EXPECT_EQ(server.hits("/"), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <gtkmm/messagedialog.h>
 
 #include <cstring>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -810,42 +811,168 @@ TEST_F(HttpsFirstTest, AHostWithHttpsIsLoadedOverHttps)
   EXPECT_EQ(over_http, 0);
 }
 
+// How an http address of a public host comes to the tab.
+enum class Way { typed, typed_http, link, script, redirect };
+
+// What the host's https port does.
+enum class Https { closed, cut, sends_back };
+
 struct NoHttps {
   const char* name;
   const char* host;
-  bool silent;  // the https port takes the connection and says nothing; else it closes it
+  Way way;
+  Https https;
+  const char* why;  // what our page says
 };
 
-class HostsWithoutHttps : public HttpsFirstTest, public testing::WithParamInterface<NoHttps> {};
+class HostsWithoutHttps : public HttpsFirstTest, public testing::WithParamInterface<NoHttps> {
+protected:
+  // Leads the tab to http://`host`/ the way `way` says.
+  void lead(Way way, const std::string& host)
+  {
+    const std::string target = "http://" + host + "/";
+    switch (way) {
+    case Way::typed:
+      control->Navigate(host);
+      return;
+    case Way::typed_http:
+      control->Navigate(target);
+      return;
+    case Way::redirect:
+      server.add_handler("/away", [target](SoupServerMessage* msg) {
+        soup_server_message_set_redirect(msg, 302, target.c_str());
+      });
+      control->Navigate(server.url("/away"));
+      return;
+    case Way::link:
+    case Way::script:
+      server.add_page("/from", html_page("Ссылка", "<a id='go' href='" + target + "'>туда</a>"));
+      load(server.url("/from"));
+      ASSERT_EQ(control->LocationName(), "Ссылка");
+      script(way == Way::link ? "document.getElementById('go').click(); 1"
+                              : "setTimeout(() => { location.href = '" + target + "'; }, 0); 1");
+      return;
+    }
+  }
+};
 
-TEST_P(HostsWithoutHttps, AreLoadedOverHttpAndRememberedForTheRun)
+// Nothing goes over http before the user says so on our page; after that,
+// the host goes over http for the rest of the run.
+TEST_P(HostsWithoutHttps, AskFirstAndAreRememberedForTheRun)
 {
   const NoHttps& c = GetParam();
-  // A plain http server waits for a request line that a TLS handshake never sends.
-  proxy.route(c.host, server.port(), c.silent ? server.port() : 0);
-  control->Navigate(std::string(c.host) + "/");
-  ASSERT_TRUE(pump_until([&] { return control->LocationName() == "Открытая страница"; }, 30s))
+  std::vector<std::string> notices;
+  control->signal_notice().connect([&](BrowserControl&, const Glib::ustring& text) { notices.push_back(text); });
+  // The https server takes the request and either goes down without an
+  // answer or sends the tab back to http.
+  std::optional<LoopbackServer> secure;
+  if (c.https == Https::cut || c.https == Https::sends_back) {
+    secure.emplace(tls.certificate());
+    const std::string back = "http://" + std::string(c.host) + "/";
+    secure->add_handler("/", [&c, back](SoupServerMessage* msg) {
+      if (c.https == Https::cut)
+        soup_server_message_pause(msg);
+      else
+        soup_server_message_set_redirect(msg, 301, back.c_str());
+    });
+    webkit_web_context_allow_tls_certificate_for_host(engine::context(), tls.certificate(), c.host);
+  }
+  proxy.route(c.host, server.port(), secure ? secure->port() : 0);
+  lead(c.way, c.host);
+  if (c.https == Https::cut) {
+    ASSERT_TRUE(pump_until([&] { return secure->hits("/") > 0; })) << control->LocationURL();
+    secure.reset();
+  }
+  ASSERT_TRUE(wait_for_title("Нет защищённого соединения"))
       << control->LocationName() << " " << control->LocationURL();
-  EXPECT_EQ(control->LocationURL(), "http://" + std::string(c.host) + "/");
-  // The engine may open a second connection of its own accord.
-  const int tried = proxy.tunnels(c.host);
-  EXPECT_GE(tried, 1) << "https was tried first";
-  EXPECT_EQ(over_http, 1) << "the tab hears why the page is not protected";
+  EXPECT_EQ(control->LocationURL(), "https://" + std::string(c.host) + "/") << "the address that failed";
+  const std::string text = script("document.body.innerText");
+  EXPECT_NE(text.find(c.why), std::string::npos) << text;
+  EXPECT_NE(text.find(c.host), std::string::npos) << text;
+  EXPECT_GE(proxy.tunnels(c.host), 1) << "https was tried";
+  EXPECT_EQ(server.hits("/"), 0) << "something went over http unasked";
+  EXPECT_EQ(over_http, 0);
 
-  // Another tab goes straight to http, and says so too.
+  script("document.getElementById('insecure').click(); 1");
+  ASSERT_TRUE(wait_for_title("Открытая страница")) << control->LocationName() << " " << control->LocationURL();
+  EXPECT_EQ(control->LocationURL(), "http://" + std::string(c.host) + "/");
+  // The status line says no more than is known: a host whose https port
+  // has no TLS lacks https; one whose https took the request may have it.
+  const bool may_have_https = c.https == Https::cut;
+  EXPECT_EQ(over_http, may_have_https ? 0 : 1);
+  EXPECT_EQ(notices, may_have_https ? std::vector<std::string>{https_attempt::opened_over_http_text}
+                                    : std::vector<std::string>{});
+
+  // Another tab goes straight to http, typed or followed.
+  const int tried = proxy.tunnels(c.host);
+  const int hits = server.hits("/");
   ControlWindow second;
-  int second_over_http = 0;
-  second.control->signal_over_http().connect([&](BrowserControl&) { ++second_over_http; });
   second.control->Navigate(c.host);
   ASSERT_TRUE(pump_until([&] { return second.control->LocationName() == "Открытая страница"; }));
   EXPECT_EQ(second.control->LocationURL(), "http://" + std::string(c.host) + "/");
+  lead(Way::link, c.host);
+  ASSERT_TRUE(wait_for_title("Открытая страница")) << control->LocationName() << " " << control->LocationURL();
   EXPECT_EQ(proxy.tunnels(c.host), tried) << "https was not tried again";
-  EXPECT_EQ(second_over_http, 1);
+  EXPECT_EQ(server.hits("/"), hits + 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, HostsWithoutHttps,
-                         testing::Values(NoHttps{"Closed", "plain.ru", false}, NoHttps{"Silent", "quiet.ru", true}),
-                         [](const testing::TestParamInfo<NoHttps>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HostsWithoutHttps,
+    testing::Values(NoHttps{"Typed", "plain.ru", Way::typed, Https::closed, "оборвал защищённое соединение"},
+                    NoHttps{"TypedWithHttp", "typed.ru", Way::typed_http, Https::closed, "оборвал защищённое соединение"},
+                    NoHttps{"Link", "linked.ru", Way::link, Https::closed, "оборвал защищённое соединение"},
+                    NoHttps{"Script", "scripted.ru", Way::script, Https::closed, "оборвал защищённое соединение"},
+                    NoHttps{"Redirect", "redirected.ru", Way::redirect, Https::closed, "оборвал защищённое соединение"},
+                    NoHttps{"CutAfterTheRequest", "cut.ru", Way::typed, Https::cut, "оборвал защищённое соединение, так и не ответив"},
+                    NoHttps{"SentBackToHttp", "back.ru", Way::link, Https::sends_back, "сам отправляет с защищённого адреса на незащищённый"}),
+    [](const testing::TestParamInfo<NoHttps>& info) { return std::string(info.param.name); });
+
+// Only the page's own address goes over https first: a frame of an http
+// page stays the engine's, and the tab stays on the page.
+TEST_F(HttpsFirstTest, AFrameIsNotTakenForThePage)
+{
+  proxy.route("framed.ru", server.port(), 0);
+  server.add_page("/framing", html_page("Страница с рамкой", "<iframe src='http://framed.ru/'></iframe>"));
+  load(server.url("/framing"));
+  ASSERT_TRUE(pump_until([&] { return server.hits("/") > 0; }));
+  pump_for(500ms);
+  EXPECT_EQ(control->LocationName(), "Страница с рамкой");
+  EXPECT_EQ(control->LocationURL(), server.url("/framing"));
+  EXPECT_EQ(proxy.tunnels("framed.ru"), 0);
+}
+
+// A slow https is waited for, as long as the engine waits for any page;
+// nothing goes over http meanwhile.
+TEST_F(HttpsFirstTest, ASlowHostIsWaitedForOverHttps)
+{
+  LoopbackServer slow(tls.certificate());
+  std::vector<SoupServerMessage*> held;
+  slow.add_handler("/slow", [&](SoupServerMessage* msg) {
+    soup_server_message_pause(msg);
+    held.push_back(msg);
+  });
+  webkit_web_context_allow_tls_certificate_for_host(engine::context(), tls.certificate(), "slow.ru");
+  proxy.route("slow.ru", server.port(), slow.port());
+  server.add_page("/slow", html_page("Открытая страница"));
+  control->Navigate("slow.ru/slow?s=8");
+  ASSERT_TRUE(pump_until([&] { return !held.empty(); }));
+  // Past the five seconds after which https was once given up.
+  pump_for(6s);
+  EXPECT_EQ(server.hits("/slow"), 0) << "the page went over http";
+  EXPECT_EQ(over_http, 0);
+  EXPECT_TRUE(webkit_web_view_is_loading(view()));
+
+  const std::string page = html_page("Медленная страница");
+  for (SoupServerMessage* msg : held) {
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
+    soup_server_message_unpause(msg);
+  }
+  ASSERT_TRUE(wait_for_title("Медленная страница")) << control->LocationName();
+  EXPECT_EQ(control->LocationURL(), "https://slow.ru/slow?s=8");
+  EXPECT_EQ(server.hits("/slow"), 0);
+  EXPECT_EQ(over_http, 0);
+}
 
 TEST_F(HttpsFirstTest, ACertificateErrorWarnsInsteadOfFallingBack)
 {
@@ -853,8 +980,8 @@ TEST_F(HttpsFirstTest, ACertificateErrorWarnsInsteadOfFallingBack)
   load("forged.ru");
   ASSERT_TRUE(wait_for_title("Соединение не защищено"));
   EXPECT_EQ(control->LocationURL(), "https://forged.ru/");
-  // Nor later, once the https attempt's time is up.
-  pump_for(std::chrono::seconds(https_attempt::answer_seconds + 1));
+  // Nor later, past the five seconds after which https was once given up.
+  pump_for(6s);
   EXPECT_EQ(control->LocationName(), "Соединение не защищено");
   EXPECT_EQ(server.hits("/"), 0) << "the page went over http";
   EXPECT_EQ(over_http, 0);

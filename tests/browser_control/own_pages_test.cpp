@@ -97,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnPage{"dangerous_site_proceed", error_pages::Page::dangerous_site, "proceed", "proceed", ""},
                     OwnPage{"certificate_warning", error_pages::Page::certificate_warning, "proceed", "proceed", "more"},
                     OwnPage{"load_error", error_pages::Page::load_error, "retry", "retry", ""},
-                    OwnPage{"crashed", error_pages::Page::crashed, "reload", "reload", ""}),
+                    OwnPage{"crashed", error_pages::Page::crashed, "reload", "reload", ""},
+                    OwnPage{"no_secure_connection", error_pages::Page::no_secure_connection, "insecure", "insecure",
+                            ""}),
     [](const testing::TestParamInfo<OwnPage>& info) { return std::string(info.param.name); });
 
 }  // namespace

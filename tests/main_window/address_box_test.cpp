@@ -369,6 +369,11 @@ TEST_F(MainWindowTest, ACyrillicHostIsShownInCyrillic)
   box->grab_focus();
   box->set_text("почта.рф");
   press_key(*window, GDK_KEY_Return);
+  // Its https port has no TLS: over http only at the user's word.
+  ASSERT_TRUE(pump_until([&] { return browser(0).LocationName() == "Нет защищённого соединения"; }))
+      << browser(0).LocationName() << " " << browser(0).LocationURL();
+  EXPECT_EQ(server.hits("/"), 0);
+  browser_testing::run_script(browser_testing::view_of(browser(0)), "document.getElementById('insecure').click(); 1");
   ASSERT_TRUE(pump_until([&] { return browser(0).LocationName() == "Почта" && box->get_text() == "http://почта.рф/"; },
                          30s))
       << browser(0).LocationName() << " " << browser(0).LocationURL() << " " << box->get_text() << " "
