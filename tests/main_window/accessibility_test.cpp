@@ -3,6 +3,12 @@
 #include "ui/owned.h"
 
 #include <atk/atk.h>
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+#include <glib.h>
+#include <gtkmm/entry.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <string>
 #include <vector>
@@ -65,6 +71,143 @@ TEST_F(Accessibility, TabsAreNamedByTheirCaptionsAndTheStatusByItsText)
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Новая вкладка", "Заголовок"}));
   EXPECT_EQ(accessible_name(*window->StatusBarMain), " Загрузка завершена!");
+}
+
+// --- keys on every keyboard layout
+
+// Sets the test's own X server's layouts, as `setxkbmap -layout` does on a
+// desktop, and waits until the toolkit has taken the new keymap in.
+void set_layouts(const char* layouts)
+{
+  const char* argv[] = {"setxkbmap", "-layout", layouts, nullptr};
+  gint status = -1;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                           nullptr, nullptr, &status, &error))
+      << (error ? error->message : "");
+  ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << "setxkbmap -layout " << layouts;
+  const bool russian_first = std::string(layouts).rfind("ru", 0) == 0;
+  // The L key: Д in the Russian group, l in the Latin one.
+  ASSERT_TRUE(pump_until([&] {
+    guint first = 0;
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (!gdk_keymap_get_entries_for_keyval(keymap, GDK_KEY_l, &keys, &n) || n == 0)
+      return false;
+    const guint keycode = keys[0].keycode;
+    g_free(keys);
+    gdk_keymap_translate_keyboard_state(keymap, keycode, GdkModifierType(0), 0, &first, nullptr, nullptr, nullptr);
+    return first == (russian_first ? GDK_KEY_Cyrillic_de : GDK_KEY_l);
+  })) << "the toolkit never saw the layouts " << layouts;
+}
+
+// Where a Latin layout has `keyval`: its key, and the group and level.
+bool latin_place(guint keyval, GdkKeymapKey& place)
+{
+  GdkKeymapKey* keys = nullptr;
+  gint n = 0;
+  if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n))
+    return false;
+  bool found = false;
+  for (gint i = 0; i < n && !found; ++i)
+    if (keys[i].level <= 1) {
+      place = keys[i];
+      found = true;
+    }
+  g_free(keys);
+  return found;
+}
+
+// The key press X delivers for `keycode` with `state` while layout `group`
+// is on: the keyval is that group's.
+GdkEventKey key_press_as_x_delivers(guint keycode, guint state, int group)
+{
+  GdkEventKey event{};
+  event.type = GDK_KEY_PRESS;
+  event.state = state;
+  event.hardware_keycode = keycode;
+  event.group = group;
+  gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()), keycode,
+                                      GdkModifierType(state), group, &event.keyval, nullptr, nullptr, nullptr);
+  return event;
+}
+
+class KeysOnEveryLayout : public Accessibility {
+protected:
+  void TearDown() override { set_layouts("us"); }
+};
+
+TEST_F(KeysOnEveryLayout, EveryKeyOfTheTableActsOnItsKeyWhicheverLayoutIsOnAndFirst)
+{
+  struct LayoutCase {
+    const char* layouts;
+    int group;
+    const char* on;
+  };
+  for (const LayoutCase& c : {LayoutCase{"ru,us", 0, "Russian"}, LayoutCase{"ru,us", 1, "US"},
+                              LayoutCase{"us,ru", 1, "Russian"}, LayoutCase{"us,ru", 0, "US"}}) {
+    set_layouts(c.layouts);
+    int letters = 0;
+    for (const TFMain::BrowserKey& k : TFMain::browser_keys()) {
+      GdkKeymapKey place{};
+      ASSERT_TRUE(latin_place(k.key, place)) << gdk_keyval_name(k.key);
+      // A symbol on the shifted level comes only with Shift.
+      if ((place.level == 1) != bool(k.mods & GDK_SHIFT_MASK) && gdk_keyval_is_lower(k.key) == gdk_keyval_is_upper(k.key))
+        continue;
+      const GdkEventKey event = key_press_as_x_delivers(place.keycode, k.mods, c.group);
+      letters += gdk_keyval_to_unicode(event.keyval) >= 0x400 && gdk_keyval_to_unicode(event.keyval) < 0x500;
+      const TFMain::BrowserKey* found = TFMain::browser_key(&event);
+      ASSERT_NE(found, nullptr) << gdk_keyval_name(k.key) << " pressed as " << gdk_keyval_name(event.keyval) << " under "
+                                << c.layouts << " with " << c.on << " on";
+      EXPECT_EQ(found->key, k.key) << gdk_keyval_name(event.keyval) << " under " << c.layouts << " with " << c.on;
+      EXPECT_EQ(found->mods, k.mods) << gdk_keyval_name(event.keyval) << " under " << c.layouts << " with " << c.on;
+    }
+    // With Russian on, the letter keys were pressed as Cyrillic letters.
+    EXPECT_EQ(letters > 0, std::string(c.on) == "Russian") << c.layouts;
+  }
+}
+
+// The keys through the X server itself, as a keyboard presses them: the
+// server's layout and group, the toolkit's event.
+TEST_F(KeysOnEveryLayout, CtrlLAndCtrlTOnTheKeysMarkedDAndEWithRussianFirst)
+{
+  set_layouts("ru,us");
+  window->present();
+  ASSERT_TRUE(pump_until([&] { return window->is_active(); })) << "the window never got the keyboard";
+  Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XkbLockGroup(x, XkbUseCoreKbd, 0);
+  const auto press = [&](guint latin) {
+    GdkKeymapKey place{};
+    ASSERT_TRUE(latin_place(latin, place));
+    const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+    XTestFakeKeyEvent(x, control, True, CurrentTime);
+    XTestFakeKeyEvent(x, place.keycode, True, CurrentTime);
+    XTestFakeKeyEvent(x, place.keycode, False, CurrentTime);
+    XTestFakeKeyEvent(x, control, False, CurrentTime);
+    XSync(x, False);
+  };
+  // The keys as the toolkit got them from the server.
+  static std::vector<guint> delivered;
+  delivered.clear();
+  gdk_event_handler_set(
+      [](GdkEvent* event, gpointer) {
+        if (event->type == GDK_KEY_PRESS && !event->key.is_modifier)
+          delivered.push_back(event->key.keyval);
+        gtk_main_do_event(event);
+      },
+      nullptr, nullptr);
+  window->MNewListClick();
+  window->PageControl1->set_current_page(0);
+  window->PageControl1->grab_focus();
+  auto* entry = window->ComboBoxAdres->get_entry();
+  ASSERT_NE(window->get_focus(), entry);
+  press(GDK_KEY_l);
+  EXPECT_TRUE(pump_until([&] { return window->get_focus() == entry; })) << "Ctrl+Д";
+  press(GDK_KEY_t);
+  EXPECT_TRUE(pump_until([&] { return UMainBrowser::TabsCreated == 3; })) << "Ctrl+Е";
+  gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
+  EXPECT_EQ(delivered, (std::vector<guint>{GDK_KEY_Cyrillic_de, GDK_KEY_Cyrillic_ie}));
 }
 
 // A screen reader's bridge asks every object an event names for its name and
