@@ -126,6 +126,29 @@ void offer_in_overflow_menu(Gtk::Button& link)
   }, false);
 }
 
+// Tab goes through the quick links one by one, as through the rest of the
+// window; the toolbar by itself takes Tab in at its first link and out again.
+// Links in the overflow menu are not on the band and are passed by.
+void tab_through_links(Gtk::Toolbar& band, std::vector<Gtk::Button*> links)
+{
+  band.signal_focus().connect([links](Gtk::DirectionType direction) {
+    if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD)
+      return false;
+    const int step = direction == Gtk::DIR_TAB_FORWARD ? 1 : -1;
+    const int n = static_cast<int>(links.size());
+    int at = step > 0 ? -1 : n;
+    for (int i = 0; i < n; ++i)
+      if (links[i]->has_focus())
+        at = i;
+    for (int i = at + step; i >= 0 && i < n; i += step)
+      if (links[i]->get_mapped() && links[i]->is_sensitive()) {
+        links[i]->grab_focus();
+        return true;
+      }
+    return false;
+  }, false);
+}
+
 Glib::RefPtr<Gdk::Monitor> primary_monitor()
 {
   auto display = Gdk::Display::get_default();
@@ -251,6 +274,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
   accept_dropped_addresses(*PageControl1, &TFMain::PageControl1DragDrop);
   for (Gtk::Button* link : {SpeedButton1, SBVornix, SBYandex, SBGoogle, SBMail, SBKontakt})
     offer_in_overflow_menu(*link);
+  tab_through_links(*ToolBar1, {SpeedButton1, SBVornix, SBYandex, SBGoogle, SBMail, SBKontakt});
 
   if (!first_address.empty())
     ComboBoxAdres->show_address(first_address);

@@ -10,6 +10,7 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,52 @@ TEST_F(Accessibility, TabsAreNamedByTheirCaptionsAndTheStatusByItsText)
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Новая вкладка", "Заголовок"}));
   EXPECT_EQ(accessible_name(*window->StatusBarMain), " Загрузка завершена!");
+}
+
+// The quick links are reached with Tab, as every other control, and pressed
+// with Enter or Space.
+TEST_F(Accessibility, TheQuickLinksAreReachedWithTabAndPressedWithEnterAndSpace)
+{
+  const std::vector<Gtk::Button*> links = {window->SpeedButton1, window->SBVornix, window->SBYandex,
+                                           window->SBGoogle, window->SBMail, window->SBKontakt};
+  window->ComboBoxAdres->get_entry()->grab_focus();
+  std::vector<Gtk::Widget*> reached;
+  for (int i = 0; i < 40 && reached.size() < links.size(); ++i) {
+    press_key(*window, GDK_KEY_Tab);
+    for (Gtk::Button* link : links)
+      if (window->get_focus() == link && (reached.empty() || reached.back() != link))
+        reached.push_back(link);
+  }
+  EXPECT_EQ(reached, std::vector<Gtk::Widget*>(links.begin(), links.end())) << "each in turn, by Tab";
+
+  // Back with Shift+Tab too.
+  window->SBKontakt->grab_focus();
+  press_key(*window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(window->get_focus(), window->SBMail);
+  // And on out of the band after the last.
+  window->SBKontakt->grab_focus();
+  press_key(*window, GDK_KEY_Tab);
+  EXPECT_TRUE(std::find(links.begin(), links.end(), window->get_focus()) == links.end());
+
+  FakeBrowserControl& page = *fakes.made[0];
+  struct PressCase {
+    Gtk::Button* link;
+    guint key;
+    const char* address;
+  };
+  for (const PressCase& c : {PressCase{window->SBYandex, GDK_KEY_Return, "https://ya.ru/"},
+                             PressCase{window->SBGoogle, GDK_KEY_space, "https://www.google.com.ua/"},
+                             PressCase{window->SBKontakt, GDK_KEY_KP_Enter, "https://vk.com/"}}) {
+    c.link->grab_focus();
+    press_key(*window, c.key);
+    EXPECT_TRUE(pump_until([&] { return !page.navigated.empty() && page.navigated.back() == c.address; }))
+        << gdk_keyval_name(c.key) << " on " << c.link->get_label();
+  }
+  for (Gtk::Button* link : links) {
+    const owned::Object<AtkStateSet> states(
+        atk_object_ref_state_set(gtk_widget_get_accessible(GTK_WIDGET(link->gobj()))));
+    EXPECT_TRUE(atk_state_set_contains_state(states.get(), ATK_STATE_FOCUSABLE)) << link->get_label();
+  }
 }
 
 // --- keys on every keyboard layout
