@@ -2,6 +2,7 @@
 
 #include "ui/builder_part.h"
 #include "ui/dialog_hints.h"
+#include "ui/text_scale.h"
 #include "ui/window_frame.h"
 
 #include <gdkmm/cursor.h>
@@ -35,15 +36,18 @@ void use_window_fonts()
   if (installed)
     return;
   auto css = Gtk::CssProvider::create();
-  css->load_from_data(
-      "#FOPrigramme, #FOPrigramme * { font-family: \"Times New Roman\"; font-size: 11px; }\n"
-      "#FOPrigramme #Text_NameProg { font-size: 19px; font-weight: bold; }\n"
-      "#FOPrigramme #MemoInfo, #FOPrigramme #MemoInfo text { font-size: 13px; }\n"
-      "#FOPrigramme #Text_WWW { font-family: \"Comic Sans MS\", sans-serif; font-size: 16px;"
-      " font-weight: bold; color: #0000ff; text-decoration-line: underline; }\n"
-      "#FOPrigramme #StaticText1 { font-size: 16px; }\n"
-      "#FOPrigramme #StaticText2, #FOPrigramme #StaticText4, #FOPrigramme #StaticText5,"
-      " #FOPrigramme #StaticText3 { font-size: 16px; font-weight: bold; font-style: italic; }\n");
+  // Sizes at the desktop's default scale, larger with the user's text.
+  text_scale::keep_loaded(css, [] {
+    using text_scale::px;
+    return "#FOPrigramme, #FOPrigramme * { font-family: \"Times New Roman\"; font-size: " + px(11) + "; }\n"
+           "#FOPrigramme #Text_NameProg { font-size: " + px(19) + "; font-weight: bold; }\n"
+           "#FOPrigramme #MemoInfo, #FOPrigramme #MemoInfo text { font-size: " + px(13) + "; }\n"
+           "#FOPrigramme #Text_WWW { font-family: \"Comic Sans MS\", sans-serif; font-size: " + px(16) + ";"
+           " font-weight: bold; color: #0000ff; text-decoration-line: underline; }\n"
+           "#FOPrigramme #StaticText1 { font-size: " + px(16) + "; }\n"
+           "#FOPrigramme #StaticText2, #FOPrigramme #StaticText4, #FOPrigramme #StaticText5,"
+           " #FOPrigramme #StaticText3 { font-size: " + px(16) + "; font-weight: bold; font-style: italic; }\n";
+  });
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   installed = true;

@@ -5,6 +5,7 @@
 #include "ui/builder_part.h"
 #include "ui/geometry.h"
 #include "ui/image_list.h"
+#include "ui/text_scale.h"
 #include "ui/window_frame.h"
 
 #include <gdkmm/display.h>
@@ -70,10 +71,11 @@ void put_icon(Gtk::MenuItem& item, Gtk::Image* icon, const TFMain::BrowserKey* k
   item.add(*box);
 }
 
+// 13 px at the desktop's default scale, larger with the user's text.
 void use_program_font()
 {
   auto css = Gtk::CssProvider::create();
-  css->load_from_data("* { font-family: \"Times New Roman\"; font-size: 13px; }");
+  text_scale::keep_loaded(css, [] { return "* { font-family: \"Times New Roman\"; font-size: " + text_scale::px(13) + "; }"; });
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
