@@ -59,10 +59,16 @@ Glib::RefPtr<Gtk::ListStore> icon_list(const Glib::RefPtr<Gtk::Builder>& ui, con
 void put_icon(Gtk::MenuItem& item, Gtk::Image* icon, const TFMain::BrowserKey* key)
 {
   const Glib::ustring caption = item.get_label();
+  const bool mnemonic = item.get_use_underline();
   item.remove();
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
   box->pack_start(*icon, false, false);
-  auto* label = Gtk::manage(new Gtk::AccelLabel(caption));
+  auto* label = Gtk::manage(new Gtk::AccelLabel());
+  // The underlined letter of the caption, if it has one, opens or chooses the item.
+  if (mnemonic)
+    label->set_text_with_mnemonic(caption);
+  else
+    label->set_text(caption);
   label->set_xalign(0);
   if (key)
     label->set_accel(key->key, Gdk::ModifierType(key->mods));

@@ -7,6 +7,8 @@
 #include <gdk/gdkx.h>
 #include <glib.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -20,6 +22,18 @@ std::string accessible_name(Gtk::Widget& widget)
 {
   const char* name = atk_object_get_name(gtk_widget_get_accessible(widget.gobj()));
   return name ? name : "";
+}
+
+// The first label inside `widget`.
+const Gtk::Widget& text_in(const Gtk::Widget& widget)
+{
+  if (dynamic_cast<const Gtk::Label*>(&widget))
+    return widget;
+  if (auto* container = dynamic_cast<const Gtk::Container*>(&widget))
+    for (const Gtk::Widget* child : container->get_children())
+      if (const Gtk::Widget& found = text_in(*child); dynamic_cast<const Gtk::Label*>(&found))
+        return found;
+  return widget;
 }
 
 // What a screen reader (and a test driving the program as a user) finds.
@@ -72,6 +86,11 @@ TEST_F(Accessibility, TabsAreNamedByTheirCaptionsAndTheStatusByItsText)
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Новая вкладка", "Заголовок"}));
   EXPECT_EQ(accessible_name(*window->StatusBarMain), " Загрузка завершена!");
+}
+
+TEST_F(Accessibility, TheProgressBarIsNamed)
+{
+  EXPECT_EQ(accessible_name(*window->ProgressBarLoad), "Ход загрузки страницы");
 }
 
 // The quick links are reached with Tab, as every other control, and pressed
@@ -212,6 +231,51 @@ TEST_F(KeysOnEveryLayout, EveryKeyOfTheTableActsOnItsKeyWhicheverLayoutIsOnAndFi
     }
     // With Russian on, the letter keys were pressed as Cyrillic letters.
     EXPECT_EQ(letters > 0, std::string(c.on) == "Russian") << c.layouts;
+  }
+}
+
+// Sends `press` and its release to `window` through the toolkit's own
+// event delivery.
+void send_key(Gtk::Window& window, const GdkEventKey& press)
+{
+  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key = press;
+    event->key.type = type;
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+// Alt and a letter of its caption opens a menu, with the Russian layout on;
+// the caption reads the same.
+TEST_F(KeysOnEveryLayout, TheMenusOpenWithAltAndALetterOfTheirCaption)
+{
+  set_layouts("ru,us");
+  struct MenuCase {
+    Gtk::MenuItem* menu;
+    guint letter;
+    const char* caption;
+  };
+  for (const MenuCase& c : {MenuCase{window->N1, GDK_KEY_Cyrillic_ef, "Файл"},
+                            MenuCase{window->N2, GDK_KEY_Cyrillic_en, "Навигация"},
+                            MenuCase{window->N4, GDK_KEY_Cyrillic_es, "Настройки"},
+                            MenuCase{window->N3, GDK_KEY_Cyrillic_i, "Информация"}}) {
+    const auto* label = dynamic_cast<const Gtk::Label*>(&text_in(*c.menu));
+    ASSERT_NE(label, nullptr) << c.caption;
+    EXPECT_EQ(label->get_text(), c.caption);
+    window->ComboBoxAdres->get_entry()->grab_focus();
+    GdkKeymapKey place{};
+    ASSERT_TRUE(latin_place(c.letter, place));
+    send_key(*window, key_press_as_x_delivers(place.keycode, GDK_MOD1_MASK, place.group));
+    EXPECT_TRUE(pump_until([&] { return c.menu->get_submenu()->get_mapped(); }))
+        << "Alt+" << gdk_keyval_name(c.letter) << " for " << c.caption;
+    window->MainMenu1->cancel();
+    ASSERT_TRUE(pump_until([&] { return !c.menu->get_submenu()->get_mapped(); }));
   }
 }
 
