@@ -81,7 +81,9 @@ void put_icon(Gtk::MenuItem& item, Gtk::Image* icon, const TFMain::BrowserKey* k
 void use_program_font()
 {
   auto css = Gtk::CssProvider::create();
-  text_scale::keep_loaded(css, [] { return "* { font-family: \"Times New Roman\"; font-size: " + text_scale::px(13) + "; }"; });
+  text_scale::keep_loaded(css, [] {
+    return "* { font-family: \"Times New Roman\"; font-size: " + text_scale::px(13) + "; }";
+  });
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
