@@ -9,6 +9,7 @@
 #include "ui/owned.h"
 
 #include <gdk/gdk.h>
+#include <gdk/gdkkeysyms.h>
 #include <pango/pangocairo.h>
 #include <gdkmm/monitor.h>
 #include <glibmm/main.h>
@@ -491,6 +492,40 @@ TEST_F(DesktopTest, AnIconAtScaleTwoIsDrawnAtTwiceTheSizeNotEnlarged)
       uneven_blocks += at(x, y) != at(x + 1, y) || at(x, y) != at(x, y + 1) || at(x, y) != at(x + 1, y + 1);
   EXPECT_GT(uneven_blocks, 16);
   cairo_surface_destroy(surface);
+}
+
+// F11's hint is centred over the screen the window fills, not over the
+// window as it was before.
+TEST_F(DesktopTest, TheFullScreenHintIsCentredOverTheFullScreenWindow)
+{
+  // On a bare X server the window never becomes full screen.
+  if (!under_window_manager())
+    GTEST_SKIP() << "full screen needs a window manager";
+  window->resize(700, 500);
+  window->move(20, 30);
+  pump_for(200ms);
+  const auto hint = [&]() -> Gtk::Window* {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (w->get_window_type() == Gtk::WINDOW_POPUP && w->get_visible())
+        if (auto* label = dynamic_cast<Gtk::Label*>(w->get_child());
+            label && label->get_text() == "Esc — выход из полноэкранного режима")
+          return w;
+    return nullptr;
+  };
+  const int screen_width = window->get_screen()->get_width();
+  press_key(*window, GDK_KEY_F11);
+  int left = 0, width = 0;
+  EXPECT_TRUE(pump_until([&] {
+    Gtk::Window* shown = hint();
+    if (!shown || !shown->get_window() || window->get_width() != screen_width)
+      return false;
+    int y = 0;
+    shown->get_window()->get_origin(left, y);
+    width = shown->get_width();
+    return std::abs(left + width / 2 - screen_width / 2) <= 1;
+  }, 3s)) << "the hint " << width << " wide at " << left << " over a screen " << screen_width << " wide";
+  press_key(*window, GDK_KEY_F11);
+  EXPECT_TRUE(pump_until([&] { return window->MainMenu1->get_visible(); }));
 }
 
 // The user's text size

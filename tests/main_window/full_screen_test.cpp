@@ -4,9 +4,7 @@
 #include "hostile_page_fixture.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <gtkmm/label.h>
 
-#include <cstdlib>
 #include <string>
 
 using namespace UMainBrowser;
@@ -70,37 +68,6 @@ TEST_F(HostilePageTest, APageTakenOutOfFullScreenCannotTakeItBackWithTheBrowsers
   EXPECT_TRUE(pump_until([&] { return full; })) << "the user's click was refused";
   press(GDK_KEY_Escape);
   EXPECT_TRUE(pump_until([&] { return browser_testing::run_script(view(), "String(!document.fullscreenElement)") == "true"; }));
-}
-
-// F11's hint is centred over the screen the window fills, not over the
-// window as it was before.
-TEST_F(HostilePageTest, TheFullScreenHintIsCentredOverTheFullScreenWindow)
-{
-  window->resize(700, 500);
-  window->move(20, 30);
-  pump_for(200ms);
-  const auto hint = [&]() -> Gtk::Window* {
-    for (Gtk::Window* w : Gtk::Window::list_toplevels())
-      if (w->get_window_type() == Gtk::WINDOW_POPUP && w->get_visible())
-        if (auto* label = dynamic_cast<Gtk::Label*>(w->get_child());
-            label && label->get_text() == "Esc — выход из полноэкранного режима")
-          return w;
-    return nullptr;
-  };
-  const int screen_width = window->get_screen()->get_width();
-  press(GDK_KEY_F11);
-  int left = 0, width = 0;
-  EXPECT_TRUE(pump_until([&] {
-    Gtk::Window* shown = hint();
-    if (!shown || !shown->get_window() || window->get_width() != screen_width)
-      return false;
-    int y = 0;
-    shown->get_window()->get_origin(left, y);
-    width = shown->get_width();
-    return std::abs(left + width / 2 - screen_width / 2) <= 1;
-  }, 3s)) << "the hint " << width << " wide at " << left << " over a screen " << screen_width << " wide";
-  press(GDK_KEY_F11);
-  EXPECT_TRUE(pump_until([&] { return window->MainMenu1->get_visible(); }));
 }
 
 }  // namespace
