@@ -588,6 +588,24 @@ TEST_F(DesktopTest, TheWindowsTextIsAtTheUsersTextSize)
   EXPECT_LT(logical.get_height(), expected * 1.6);
 }
 
+// The desktop's text size changed while the program runs (its Xft/DPI
+// setting) is taken up at once.
+TEST_F(DesktopTest, TheWindowsTextFollowsTheDesktopsTextSizeWhileRunning)
+{
+  GObject* settings = G_OBJECT(gtk_settings_get_default());
+  gint before = 0;
+  g_object_get(settings, "gtk-xft-dpi", &before, nullptr);
+  struct Restore {
+    GObject* settings;
+    gint dpi;
+    ~Restore() { g_object_set(settings, "gtk-xft-dpi", dpi, nullptr); }
+  } restore{settings, before};
+  Gtk::Widget& menu = text_in(*window->N1);
+  g_object_set(settings, "gtk-xft-dpi", 120 * 1024, nullptr);
+  // Drawn to the hundredth of a pixel.
+  EXPECT_TRUE(pump_until([&] { return std::abs(font_px(menu) - 13 * 1.25 * text_factor()) < 0.01; })) << font_px(menu);
+}
+
 TEST_F(AboutOnTheDesktop, ItsTextIsAtTheUsersTextSize)
 {
   show_about([&] {
