@@ -1,6 +1,6 @@
 # What `cmake --install` puts on the system: the program, its desktop entry and
-# AppStream metainfo, its copyright file, and the program icon in the hicolor theme under the
-# application id, the name the main window looks it up by.
+# AppStream metainfo, its copyright file, and the program icon in the hicolor
+# theme under the application id, the name the main window looks it up by.
 include(GNUInstallDirs)
 
 set(TALVIRA_APP_ID org.example.Talvira)
