@@ -1,6 +1,6 @@
 # What `cmake --install` puts on the system: the program, its desktop entry and
-# AppStream metainfo, and the program icon in the hicolor theme under the
-# application id, the name the main window looks it up by.
+# AppStream metainfo, its copyright file, and the program icon in the hicolor
+# theme under the application id, the name the main window looks it up by.
 include(GNUInstallDirs)
 
 set(TALVIRA_APP_ID org.example.Talvira)
@@ -33,6 +33,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/${TALVIRA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/data/${TALVIRA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Debian's machine-readable copyright file, where every package has one.
+install(FILES ${CMAKE_SOURCE_DIR}/data/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/talvira)
 install(FILES ${TALVIRA_ICON_SVG}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${TALVIRA_APP_ID}.svg)

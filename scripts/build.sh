@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds into build/.
+# Installs what is missing and builds into build/: the program alone, or with
+# `all` everything, the tests and benchmarks too (scripts/test.sh asks so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+if [ "${1:-}" = all ]; then
+  cmake --build build -j"$(nproc)"
+else
+  cmake --build build -j"$(nproc)" --target talvira
+fi

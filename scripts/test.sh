@@ -3,6 +3,6 @@
 # own X server, D-Bus session and private home folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh all
 cd build
 ctest --output-on-failure --timeout 900

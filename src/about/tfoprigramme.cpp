@@ -2,8 +2,11 @@
 
 #include "ui/builder_part.h"
 #include "ui/dialog_hints.h"
+#include "ui/text_scale.h"
 #include "ui/window_frame.h"
 
+#include <atk/atk.h>
+#include <gdk/gdkkeysyms.h>
 #include <gdkmm/cursor.h>
 #include <gdkmm/display.h>
 #include <giomm/appinfo.h>
@@ -35,15 +38,22 @@ void use_window_fonts()
   if (installed)
     return;
   auto css = Gtk::CssProvider::create();
-  css->load_from_data(
-      "#FOPrigramme, #FOPrigramme * { font-family: \"Times New Roman\"; font-size: 11px; }\n"
-      "#FOPrigramme #Text_NameProg { font-size: 19px; font-weight: bold; }\n"
-      "#FOPrigramme #MemoInfo, #FOPrigramme #MemoInfo text { font-size: 13px; }\n"
-      "#FOPrigramme #Text_WWW { font-family: \"Comic Sans MS\", sans-serif; font-size: 16px;"
-      " font-weight: bold; color: #0000ff; text-decoration-line: underline; }\n"
-      "#FOPrigramme #StaticText1 { font-size: 16px; }\n"
-      "#FOPrigramme #StaticText2, #FOPrigramme #StaticText4, #FOPrigramme #StaticText5,"
-      " #FOPrigramme #StaticText3 { font-size: 16px; font-weight: bold; font-style: italic; }\n");
+  // Sizes at the desktop's default scale, larger with the user's text.
+  text_scale::keep_loaded(css, [] {
+    using text_scale::px;
+    return "#FOPrigramme, #FOPrigramme * { font-family: \"Times New Roman\"; font-size: " + px(11) + "; }\n"
+           "#FOPrigramme #Text_NameProg { font-size: " + px(19) + "; font-weight: bold; }\n"
+           "#FOPrigramme #MemoInfo, #FOPrigramme #MemoInfo text { font-size: " + px(13) + "; }\n"
+           "#FOPrigramme #Text_WWW { font-family: \"Comic Sans MS\", sans-serif; font-size: " + px(16) + ";"
+           " font-weight: bold; color: #0000ff; text-decoration-line: underline; }\n"
+           "#FOPrigramme #StaticText1 { font-size: " + px(16) + "; }\n"
+           "#FOPrigramme #StaticText2, #FOPrigramme #StaticText4, #FOPrigramme #StaticText5,"
+           " #FOPrigramme #StaticText3 { font-size: " + px(16) + "; font-weight: bold; font-style: italic; }\n"
+           // On a dark theme the blue link and the dark lines of the logo
+           // would hardly show: a light blue, and the logo on a light plate.
+           "#FOPrigramme.dark-theme #Text_WWW { color: #8ab4f8; }\n"
+           "#FOPrigramme.dark-theme #ImageLOGO { background-color: #f6f5f4; border-radius: 8px; }\n";
+  });
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   installed = true;
@@ -97,12 +107,51 @@ TFOPrigramme::TFOPrigramme(BaseObjectType* object, const Glib::RefPtr<Gtk::Build
   use_window_fonts();
   dialog_hints::apply(*this);
 
-  link_area->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  link_area->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
   link_area->signal_realize().connect([this] {
     link_area->get_window()->set_cursor(Gdk::Cursor::create(get_display(), Gdk::HAND2));
   });
   link_area->signal_button_release_event().connect(
       sigc::mem_fun(*this, &TFOPrigramme::on_link_release));
+
+  // The link is reached with Tab and followed with Enter or Space, as a
+  // button is; a screen reader finds a link named by its address.
+  link_area->set_can_focus(true);
+  link_area->signal_key_press_event().connect([this](GdkEventKey* event) {
+    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    if (mods != 0)
+      return false;
+    switch (event->keyval) {
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: case GDK_KEY_space: case GDK_KEY_KP_Space:
+      Text_WWWClick();
+      return true;
+    default:
+      return false;
+    }
+  });
+  link_area->signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (link_area->has_visible_focus())
+      link_area->get_style_context()->render_focus(cr, 0, 0, link_area->get_allocated_width(),
+                                                   link_area->get_allocated_height());
+    return false;
+  }, true);
+  AtkObject* link = gtk_widget_get_accessible(GTK_WIDGET(link_area->gobj()));
+  atk_object_set_role(link, ATK_ROLE_LINK);
+  atk_object_set_name(link, Text_WWW->get_text().c_str());
+
+  // Light or dark, as the theme's text is dark or light.
+  const auto follow_theme = [this] {
+    const Gdk::RGBA text = get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+    const bool dark = 0.2126 * text.get_red() + 0.7152 * text.get_green() + 0.0722 * text.get_blue() > 0.5;
+    if (dark != get_style_context()->has_class("dark-theme")) {
+      if (dark)
+        get_style_context()->add_class("dark-theme");
+      else
+        get_style_context()->remove_class("dark-theme");
+    }
+  };
+  follow_theme();
+  signal_style_updated().connect(follow_theme);
 }
 
 TFOPrigramme::~TFOPrigramme()

@@ -5,6 +5,7 @@
 #include "ui/builder_part.h"
 #include "ui/geometry.h"
 #include "ui/image_list.h"
+#include "ui/text_scale.h"
 #include "ui/window_frame.h"
 
 #include <gdkmm/display.h>
@@ -58,10 +59,16 @@ Glib::RefPtr<Gtk::ListStore> icon_list(const Glib::RefPtr<Gtk::Builder>& ui, con
 void put_icon(Gtk::MenuItem& item, Gtk::Image* icon, const TFMain::BrowserKey* key)
 {
   const Glib::ustring caption = item.get_label();
+  const bool mnemonic = item.get_use_underline();
   item.remove();
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
   box->pack_start(*icon, false, false);
-  auto* label = Gtk::manage(new Gtk::AccelLabel(caption));
+  auto* label = Gtk::manage(new Gtk::AccelLabel());
+  // The underlined letter of the caption, if it has one, opens or chooses the item.
+  if (mnemonic)
+    label->set_text_with_mnemonic(caption);
+  else
+    label->set_text(caption);
   label->set_xalign(0);
   if (key)
     label->set_accel(key->key, Gdk::ModifierType(key->mods));
@@ -70,10 +77,13 @@ void put_icon(Gtk::MenuItem& item, Gtk::Image* icon, const TFMain::BrowserKey* k
   item.add(*box);
 }
 
+// 13 px at the desktop's default scale, larger with the user's text.
 void use_program_font()
 {
   auto css = Gtk::CssProvider::create();
-  css->load_from_data("* { font-family: \"Times New Roman\"; font-size: 13px; }");
+  text_scale::keep_loaded(css, [] {
+    return "* { font-family: \"Times New Roman\"; font-size: " + text_scale::px(13) + "; }";
+  });
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
@@ -123,6 +133,29 @@ void offer_in_overflow_menu(Gtk::Button& link)
     entry->signal_activate().connect([&link] { link.clicked(); });
     item->set_proxy_menu_item("quick-link", *entry);
     return true;
+  }, false);
+}
+
+// Tab goes through the quick links one by one, as through the rest of the
+// window; the toolbar by itself takes Tab in at its first link and out again.
+// Links in the overflow menu are not on the band and are passed by.
+void tab_through_links(Gtk::Toolbar& band, std::vector<Gtk::Button*> links)
+{
+  band.signal_focus().connect([links](Gtk::DirectionType direction) {
+    if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD)
+      return false;
+    const int step = direction == Gtk::DIR_TAB_FORWARD ? 1 : -1;
+    const int n = static_cast<int>(links.size());
+    int at = step > 0 ? -1 : n;
+    for (int i = 0; i < n; ++i)
+      if (links[i]->has_focus())
+        at = i;
+    for (int i = at + step; i >= 0 && i < n; i += step)
+      if (links[i]->get_mapped() && links[i]->is_sensitive()) {
+        links[i]->grab_focus();
+        return true;
+      }
+    return false;
   }, false);
 }
 
@@ -251,6 +284,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
   accept_dropped_addresses(*PageControl1, &TFMain::PageControl1DragDrop);
   for (Gtk::Button* link : {SpeedButton1, SBVornix, SBYandex, SBGoogle, SBMail, SBKontakt})
     offer_in_overflow_menu(*link);
+  tab_through_links(*ToolBar1, {SpeedButton1, SBVornix, SBYandex, SBGoogle, SBMail, SBKontakt});
 
   if (!first_address.empty())
     ComboBoxAdres->show_address(first_address);

@@ -89,7 +89,7 @@ public:
   // The browser's keys, wherever the focus is in the window.
   bool FMainKeyDown(GdkEventKey* event);
 
-  // One of the browser's keys as the first keyboard layout names it, with
+  // One of the browser's keys as a Latin keyboard layout names it, with
   // exactly these modifiers; `item` is the menu item that does the same, if
   // any, and shows the key.
   struct BrowserKey {
@@ -101,6 +101,9 @@ public:
   static const std::vector<BrowserKey>& browser_keys();
   // The first key labelling `item`, or null.
   static const BrowserKey* key_of(Gtk::MenuItem* TFMain::*item);
+  // The key of the table `event` presses, whichever keyboard layout is on;
+  // null for none.
+  static const BrowserKey* browser_key(const GdkEventKey* event);
 
   // The tools on keys and in the page's context menu, for the active tab.
   void find_in_page();

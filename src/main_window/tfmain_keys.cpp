@@ -15,19 +15,43 @@ constexpr guint ctrl = GDK_CONTROL_MASK;
 constexpr guint shift = GDK_SHIFT_MASK;
 constexpr guint alt = GDK_MOD1_MASK;
 
-// The key as the first keyboard layout names it: Ctrl+T is Ctrl+T with the
-// Russian layout on too.
+bool is_browser_key(guint keyval)
+{
+  for (const TFMain::BrowserKey& k : TFMain::browser_keys())
+    if (k.key == keyval)
+      return true;
+  return false;
+}
+
+// The key as a Latin layout names it, as the toolkit's own accelerators
+// match: Ctrl+T is Ctrl+T on the key marked Е too, whichever layouts are set
+// up and in whatever order. A key that is itself Latin, or one of ours, stays
+// as it is; otherwise the first layout whose symbol on that key is one of our
+// keys names it.
 guint latin_keyval(const GdkEventKey* event)
 {
-  guint keyval = event->keyval;
-  if (keyval < 0x100 || event->group == 0)
-    return gdk_keyval_to_lower(keyval);
-  guint first = 0;
-  if (gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                          event->hardware_keycode, GdkModifierType(event->state & GDK_SHIFT_MASK),
-                                          0, &first, nullptr, nullptr, nullptr))
-    keyval = first;
-  return gdk_keyval_to_lower(keyval);
+  const guint keyval = gdk_keyval_to_lower(event->keyval);
+  if (keyval < 0x100 || is_browser_key(keyval))
+    return keyval;
+  GdkKeymapKey* keys = nullptr;
+  guint* keyvals = nullptr;
+  gint n = 0;
+  if (!gdk_keymap_get_entries_for_keycode(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                          event->hardware_keycode, &keys, &keyvals, &n))
+    return keyval;
+  const int level = (event->state & GDK_SHIFT_MASK) ? 1 : 0;
+  guint found = keyval;
+  int found_group = G_MAXINT;
+  for (gint i = 0; i < n; ++i) {
+    const guint latin = gdk_keyval_to_lower(keyvals[i]);
+    if (keys[i].level == level && keys[i].group < found_group && latin < 0x100 && is_browser_key(latin)) {
+      found = latin;
+      found_group = keys[i].group;
+    }
+  }
+  g_free(keys);
+  g_free(keyvals);
+  return found;
 }
 
 }  // namespace
@@ -96,28 +120,32 @@ const TFMain::BrowserKey* TFMain::key_of(Gtk::MenuItem* TFMain::*item)
   return nullptr;
 }
 
-bool TFMain::FMainKeyDown(GdkEventKey* event)
+const TFMain::BrowserKey* TFMain::browser_key(const GdkEventKey* event)
 {
   const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
   const guint key = latin_keyval(event);
+  for (const BrowserKey& k : browser_keys())
+    if (k.key == key && k.mods == mods && (k.act || key == GDK_KEY_Escape))
+      return &k;
+  return nullptr;
+}
+
+bool TFMain::FMainKeyDown(GdkEventKey* event)
+{
+  const BrowserKey* k = browser_key(event);
   const int active = PageControl1->get_current_page();
-  if (active < 0 || active >= TabsCreated)
+  if (!k || active < 0 || active >= TabsCreated)
     return false;
 
-  if (key == GDK_KEY_Escape && mods == 0)
+  if (!k->act)
     return escape_pressed(active);
 
-  for (const BrowserKey& k : browser_keys()) {
-    if (k.key != key || k.mods != mods || !k.act)
-      continue;
-    // The browser's keys are the browser's: a page in full screen gives the
-    // window back first and never sees them.
-    if (page_full_screen_)
-      WebBrowsers[active]->LeaveFullScreen();
-    k.act(*this);
-    return true;
-  }
-  return false;
+  // The browser's keys are the browser's: a page in full screen gives the
+  // window back first and never sees them.
+  if (page_full_screen_)
+    WebBrowsers[active]->LeaveFullScreen();
+  k->act(*this);
+  return true;
 }
 
 bool TFMain::escape_pressed(int active)

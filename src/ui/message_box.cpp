@@ -48,9 +48,23 @@ void show_passing_hint(Gtk::Window& over, const Glib::ustring& text, unsigned mi
   label->set_margin_end(16);
   hint->add(*label);
   hint->show_all();
-  int x = 0, y = 0, width = 0, height = 0;
-  over.get_position(x, y);
-  over.get_size(width, height);
-  hint->move(x + (width - hint->get_width()) / 2, y + 24);
-  Glib::signal_timeout().connect_once([hint] { delete hint; }, milliseconds);
+  const auto place = [hint, &over] {
+    int x = 0, y = 0, width = 0, height = 0;
+    over.get_position(x, y);
+    over.get_size(width, height);
+    int minimum = 0, natural = 0;
+    hint->get_preferred_width(minimum, natural);
+    hint->move(x + (width - natural) / 2, y + 24);
+  };
+  place();
+  // The window may be on its way to full screen or back: centred again
+  // each time it moves or changes size while the hint is up.
+  sigc::connection follow = over.signal_configure_event().connect([place](GdkEventConfigure*) {
+    place();
+    return false;
+  }, false);
+  Glib::signal_timeout().connect_once([hint, follow]() mutable {
+    follow.disconnect();
+    delete hint;
+  }, milliseconds);
 }

@@ -1,15 +1,20 @@
 #include "about/tfoprigramme.h"
 #include "main_window/main_window_fixture.h"
 
+#include <atk/atk.h>
+#include <gdk/gdkkeysyms.h>
 #include <giomm/error.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <glibmm/spawn.h>
 #include <gtk/gtk.h>
+#include <gtkmm/settings.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -291,6 +296,86 @@ TEST_F(AboutWindowTest, TheLinkLooksLikeOne)
   GdkCursor* cursor = gdk_window_get_cursor(about->Text_WWW->get_parent()->get_window()->gobj());
   ASSERT_NE(cursor, nullptr);
   EXPECT_EQ(gdk_cursor_get_cursor_type(cursor), GDK_HAND2);
+  about->hide();
+}
+
+// Reached with Tab, as every other control; followed with Enter or Space.
+TEST_F(AboutWindowTest, TheLinkIsReachedWithTabAndFollowedWithEnterOrSpace)
+{
+  Gtk::Widget* link = about->Text_WWW->get_parent();
+  AtkObject* accessible = gtk_widget_get_accessible(link->gobj());
+  EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_LINK);
+  EXPECT_STREQ(atk_object_get_name(accessible), "vornix.example");
+  show_about([&] {
+    for (int i = 0; i < 10 && about->get_focus() != link; ++i)
+      press_key(*about, GDK_KEY_Tab);
+    ASSERT_EQ(about->get_focus(), link) << "Tab never reached the link";
+    press_key(*about, GDK_KEY_Return);
+    press_key(*about, GDK_KEY_space);
+    EXPECT_EQ(launched, (std::vector<Glib::ustring>{"http://vornix.example", "http://vornix.example"}));
+    // Other keys are not the link's.
+    press_key(*about, GDK_KEY_a);
+    EXPECT_EQ(launched.size(), 2u);
+    EXPECT_TRUE(about->get_visible());
+  });
+}
+
+double luminance(const GdkRGBA& c)
+{
+  const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+double contrast(const GdkRGBA& a, const GdkRGBA& b)
+{
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+GdkRGBA background_of(Gtk::Widget& widget)
+{
+  GdkRGBA* colour = nullptr;
+  gtk_style_context_get(widget.get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, "background-color", &colour,
+                        nullptr);
+  const GdkRGBA copy = *colour;
+  gdk_rgba_free(colour);
+  return copy;
+}
+
+// On a dark theme the link reads as well as text should (4.5:1) and the logo
+// has a light plate under it; back on the light theme, both are as designed.
+TEST_F(AboutWindowTest, OnADarkThemeTheLinkAndTheLogoStandOut)
+{
+  const auto link_colour = [&] {
+    GdkRGBA colour;
+    gtk_style_context_get_color(about->Text_WWW->get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, &colour);
+    return colour;
+  };
+  const auto blue = [&] {
+    const GdkRGBA colour = link_colour(), want{0, 0, 1, 1};
+    return gdk_rgba_equal(&colour, &want);
+  };
+  auto settings = Gtk::Settings::get_default();
+  struct Light {
+    Glib::RefPtr<Gtk::Settings> settings;
+    ~Light() { settings->property_gtk_application_prefer_dark_theme() = false; }
+  } light{settings};
+  settings->property_gtk_application_prefer_dark_theme() = true;
+  about->show();
+  ASSERT_TRUE(pump_until([&] { return about->get_mapped(); }));
+  const GdkRGBA window = background_of(*about);
+  EXPECT_LT(luminance(window), 0.1) << "not the dark theme";
+  EXPECT_TRUE(pump_until([&] { return !blue(); }));
+  const GdkRGBA link = link_colour();
+  EXPECT_GE(contrast(link, window), 4.5);
+  EXPECT_GT(link.blue, link.red) << "still a blue link";
+  const GdkRGBA plate = background_of(*about->ImageLOGO);
+  EXPECT_EQ(plate.alpha, 1.0);
+  EXPECT_GT(luminance(plate), 0.8);
+
+  settings->property_gtk_application_prefer_dark_theme() = false;
+  EXPECT_TRUE(pump_until(blue));
+  EXPECT_EQ(background_of(*about->ImageLOGO).alpha, 0.0);
   about->hide();
 }
 

@@ -37,20 +37,30 @@ desktop-entry)
   [ "$(entry_key Name "$entry")" = Тальвира ] || fail "Name is not Тальвира"
   ;;
 metainfo)
-  appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli validate"
+  # As a user or a software centre validates it: with the network. It names
+  # no web address for validation to fetch (a screenshot's, say), so the
+  # check needs no network and passes with one.
+  ! grep -Eq 'https?://' "$metainfo" || fail "the metainfo names a web address: $(grep -Eo 'https?://[^<"]*' "$metainfo" | head -1)"
+  appstreamcli validate --strict "$metainfo" || fail "appstreamcli validate"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
     || fail "the metainfo does not launch $id.desktop"
-  # The published screenshot is the one kept in data/screenshots, at the size declared.
-  declared=$(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\1x\2/p' "$metainfo")
-  shot=$src/data/screenshots/main-window.png
-  [ -f "$shot" ] || fail "no $shot"
-  [ "$(png_size "$shot")" = "$declared" ] || fail "screenshot is $(png_size "$shot"), metainfo says $declared"
   ;;
 installed-files)
   install_into "$tmp/root"
   (cd "$tmp/root" && find . -type f -o -type l | sed 's#^\./##' | LC_ALL=C sort) > "$tmp/list"
   diff -u "$expected" "$tmp/list" || fail "installed files differ from $expected"
   [ -x "$tmp/root/usr/bin/talvira" ] || fail "talvira is not executable"
+  # Debian's machine-readable format: its header, and a copyright holder and
+  # a license for every group of files, each license's text given once.
+  copyright=$tmp/root/usr/share/doc/talvira/copyright
+  [ "$(head -1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+    || fail "the copyright file is not in Debian's machine-readable format"
+  awk -v RS= '
+    /^Files:/ && !(/\nCopyright:/ && /\nLicense:/) { print "a Files paragraph without Copyright or License"; bad = 1 }
+    /^Files:/ { n = split($0, l, "\n"); for (i = 1; i <= n; i++) if (l[i] ~ /^License:/) { sub(/^License: */, "", l[i]); gsub(/ and | or /, "\n", l[i]); m = split(l[i], names, "\n"); for (j = 1; j <= m; j++) used[names[j]] = 1 } }
+    /^License: [^\n]*\n / { sub(/^License: */, ""); sub(/\n.*/, ""); given[$0] = 1 }
+    END { for (name in used) if (!(name in given)) { print "no text for the license " name; bad = 1 } exit bad }
+  ' "$copyright" || fail "the copyright file is incomplete"
   ;;
 icons)
   install_into "$tmp/root"

@@ -9,17 +9,24 @@
 #include "ui/owned.h"
 
 #include <gdk/gdk.h>
+#include <gdk/gdkkeysyms.h>
+#include <pango/pangocairo.h>
 #include <gdkmm/monitor.h>
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/settings.h>
+#include <gtkmm/label.h>
 #include <gtkmm/toolitem.h>
+#include <pangomm/layout.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace UMainBrowser;
@@ -485,6 +492,131 @@ TEST_F(DesktopTest, AnIconAtScaleTwoIsDrawnAtTwiceTheSizeNotEnlarged)
       uneven_blocks += at(x, y) != at(x + 1, y) || at(x, y) != at(x, y + 1) || at(x, y) != at(x + 1, y + 1);
   EXPECT_GT(uneven_blocks, 16);
   cairo_surface_destroy(surface);
+}
+
+// F11's hint is centred over the screen the window fills, not over the
+// window as it was before.
+TEST_F(DesktopTest, TheFullScreenHintIsCentredOverTheFullScreenWindow)
+{
+  // On a bare X server the window never becomes full screen.
+  if (!under_window_manager())
+    GTEST_SKIP() << "full screen needs a window manager";
+  window->resize(700, 500);
+  window->move(20, 30);
+  pump_for(200ms);
+  const auto hint = [&]() -> Gtk::Window* {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (w->get_window_type() == Gtk::WINDOW_POPUP && w->get_visible())
+        if (auto* label = dynamic_cast<Gtk::Label*>(w->get_child());
+            label && label->get_text() == "Esc — выход из полноэкранного режима")
+          return w;
+    return nullptr;
+  };
+  const int screen_width = window->get_screen()->get_width();
+  press_key(*window, GDK_KEY_F11);
+  int left = 0, width = 0;
+  EXPECT_TRUE(pump_until([&] {
+    Gtk::Window* shown = hint();
+    if (!shown || !shown->get_window() || window->get_width() != screen_width)
+      return false;
+    int y = 0;
+    shown->get_window()->get_origin(left, y);
+    width = shown->get_width();
+    return std::abs(left + width / 2 - screen_width / 2) <= 1;
+  }, 3s)) << "the hint " << width << " wide at " << left << " over a screen " << screen_width << " wide";
+  press_key(*window, GDK_KEY_F11);
+  EXPECT_TRUE(pump_until([&] { return window->MainMenu1->get_visible(); }));
+}
+
+// The user's text size
+
+// The desktop's text-scaling factor the test runs under.
+double text_factor()
+{
+  const char* scale = std::getenv("GDK_DPI_SCALE");
+  return scale && *scale ? g_ascii_strtod(scale, nullptr) : 1.0;
+}
+
+// The size, in pixels on the screen, of the font `widget` is drawn with: the
+// toolkit gives it in points, drawn at its text's resolution.
+double font_px(Gtk::Widget& widget)
+{
+  const Pango::FontDescription font = widget.get_style_context()->get_font(widget.get_state_flags());
+  const double size = font.get_size() / double(PANGO_SCALE);
+  if (font.get_size_is_absolute())
+    return size;
+  const double dpi = pango_cairo_context_get_resolution(widget.get_pango_context()->gobj());
+  return std::round(size * dpi / 72 * 100) / 100;
+}
+
+// The first label inside `widget`, or `widget` itself.
+Gtk::Widget& text_in(Gtk::Widget& widget)
+{
+  std::function<Gtk::Widget*(Gtk::Widget*)> find = [&](Gtk::Widget* at) -> Gtk::Widget* {
+    if (dynamic_cast<Gtk::Label*>(at))
+      return at;
+    if (auto* container = dynamic_cast<Gtk::Container*>(at))
+      for (auto* child : container->get_children())
+        if (Gtk::Widget* label = find(child))
+          return label;
+    return nullptr;
+  };
+  Gtk::Widget* label = find(&widget);
+  return label ? *label : widget;
+}
+
+// 13 px at the default scale, exactly; that times the desktop's factor with
+// large text, as the page's text grows.
+TEST_F(DesktopTest, TheWindowsTextIsAtTheUsersTextSize)
+{
+  const double expected = 13 * text_factor();
+  const std::vector<std::pair<const char*, Gtk::Widget*>> texts = {
+    {"menu", &text_in(*window->N1)},
+    {"menu item", &text_in(*window->MExid)},
+    {"toolbar", &text_in(*window->TBBack)},
+    {"address box", window->ComboBoxAdres->get_entry()},
+    {"quick link", &text_in(*window->SBYandex)},
+    {"tab", &text_in(*window->PageControl1->get_tab_label(*window->PageControl1->get_nth_page(0)))},
+    {"status line", &text_in(*window->StatusBarMain)},
+  };
+  for (const auto& [name, widget] : texts)
+    EXPECT_EQ(font_px(*widget), expected) << name;
+  // Drawn at that size: the address box's text is as tall as its font says.
+  Pango::Rectangle ink, logical;
+  window->ComboBoxAdres->get_entry()->get_layout()->get_pixel_extents(ink, logical);
+  EXPECT_GE(logical.get_height(), expected);
+  EXPECT_LT(logical.get_height(), expected * 1.6);
+}
+
+// The desktop's text size changed while the program runs (its Xft/DPI
+// setting) is taken up at once.
+TEST_F(DesktopTest, TheWindowsTextFollowsTheDesktopsTextSizeWhileRunning)
+{
+  GObject* settings = G_OBJECT(gtk_settings_get_default());
+  gint before = 0;
+  g_object_get(settings, "gtk-xft-dpi", &before, nullptr);
+  struct Restore {
+    GObject* settings;
+    gint dpi;
+    ~Restore() { g_object_set(settings, "gtk-xft-dpi", dpi, nullptr); }
+  } restore{settings, before};
+  Gtk::Widget& menu = text_in(*window->N1);
+  g_object_set(settings, "gtk-xft-dpi", 120 * 1024, nullptr);
+  // Drawn to the hundredth of a pixel.
+  EXPECT_TRUE(pump_until([&] { return std::abs(font_px(menu) - 13 * 1.25 * text_factor()) < 0.01; })) << font_px(menu);
+}
+
+TEST_F(AboutOnTheDesktop, ItsTextIsAtTheUsersTextSize)
+{
+  show_about([&] {
+    const double f = text_factor();
+    const std::vector<std::tuple<const char*, Gtk::Widget*, double>> texts = {
+      {"name", about->Text_NameProg, 19}, {"link", about->Text_WWW, 16},
+      {"caption", about->StaticText1, 16}, {"notes", about->MemoInfo, 13},
+    };
+    for (const auto& [name, widget, px] : texts)
+      EXPECT_EQ(font_px(*widget), px * f) << name;
+  });
 }
 
 // Dark preference
