@@ -153,6 +153,8 @@ public:
   // kept from making, as it grows, and with 0 for each new page.
   virtual int Blocked() const = 0;
   using BlockedSignal = sigc::signal<void, BrowserControl& /*Sender*/, int /*Count*/>;
+  // Raised when the page starts or stops making sound.
+  using AudioSignal = sigc::signal<void, BrowserControl& /*Sender*/, bool /*Playing*/>;
 
   ProgressSignal& signal_progress_change() { return progress_change_; }
   TitleSignal& signal_title_change() { return title_change_; }
@@ -167,6 +169,7 @@ public:
   OverHttpSignal& signal_over_http() { return over_http_; }
   SecuritySignal& signal_security_change() { return security_change_; }
   BlockedSignal& signal_blocked() { return blocked_; }
+  AudioSignal& signal_playing_audio() { return playing_audio_; }
 
 protected:
   BrowserControl();
@@ -184,4 +187,5 @@ protected:
   OverHttpSignal over_http_;
   SecuritySignal security_change_;
   BlockedSignal blocked_;
+  AudioSignal playing_audio_;
 };

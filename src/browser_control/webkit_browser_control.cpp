@@ -59,6 +59,7 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   page_state::attach(view_.get());
   g_signal_connect(view_.get(), "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
   g_signal_connect(view_.get(), "notify::title", G_CALLBACK(title_cb), this);
+  g_signal_connect(view_.get(), "notify::is-playing-audio", G_CALLBACK(audio_cb), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(create_cb), this);
   g_signal_connect(view_.get(), "mouse-target-changed", G_CALLBACK(mouse_target_cb), this);
   // A hidden tab's view hears of no more pointer moves.
@@ -133,6 +134,8 @@ void WebKitBrowserControl::detach_view()
   stayed_from_.clear();
   finding_ = find_waiting_ = false;
   security_change_.emit(*this, Security());
+  if (webkit_web_view_is_playing_audio(old))
+    playing_audio_.emit(*this, false);
   gtk_container_remove(GTK_CONTAINER(gobj()), GTK_WIDGET(old));
   // The old view may be the one whose signal is running right now; let it
   // finish before the last reference goes.
@@ -611,6 +614,12 @@ WebKitWebView* WebKitBrowserControl::adopt_new_window(WebKitWebView* requester)
 void WebKitBrowserControl::progress_cb(WebKitWebView*, GParamSpec*, gpointer self)
 {
   static_cast<WebKitBrowserControl*>(self)->on_progress();
+}
+
+void WebKitBrowserControl::audio_cb(WebKitWebView* view, GParamSpec*, gpointer self)
+{
+  auto* control = static_cast<WebKitBrowserControl*>(self);
+  control->playing_audio_.emit(*control, webkit_web_view_is_playing_audio(view));
 }
 
 void WebKitBrowserControl::title_cb(WebKitWebView*, GParamSpec*, gpointer self)

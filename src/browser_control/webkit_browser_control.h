@@ -90,6 +90,7 @@ private:
 
   static void progress_cb(WebKitWebView*, GParamSpec*, gpointer);
   static void title_cb(WebKitWebView*, GParamSpec*, gpointer);
+  static void audio_cb(WebKitWebView*, GParamSpec*, gpointer);
   static void mouse_target_cb(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
   static void unmap_cb(gpointer);
   static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer);

@@ -85,6 +85,7 @@ public:
   void ComboBoxAdresLockClick();
   // How many requests to ads and trackers the tab's page was kept from.
   void WebBrowser_Blocked(BrowserControl& Sender, int Count);
+  void WebBrowser_PlayingAudio(BrowserControl& Sender, bool Playing);
 
   // The browser's keys, wherever the focus is in the window.
   bool FMainKeyDown(GdkEventKey* event);

@@ -3,6 +3,11 @@
 #include "main_window/security_popover.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
+#include "ui/image_list.h"
+
+#include <atkmm/object.h>
+#include <gtkmm/box.h>
+#include <gtkmm/image.h>
 
 #include <initializer_list>
 
@@ -20,6 +25,8 @@ constexpr const char* blocked_text = "Заблокировано запросо�
 constexpr const char* page_full_screen_hint = " показывает страницу во весь экран — Esc для выхода";
 constexpr const char* over_http_text = " Сайт не поддерживает защищённое соединение";
 constexpr unsigned full_screen_hint_ms = 3000;
+constexpr const char* sound_mark_name = "TabSound";
+constexpr const char* sound_mark_text = "Вкладка воспроизводит звук";
 
 int tab_of(const BrowserControl& control)
 {
@@ -149,6 +156,33 @@ void TFMain::WebBrowser_Blocked(BrowserControl& Sender, int Count)
     label->set_tooltip_text(blocked_text + Glib::ustring::format(Count));
   else
     label->set_has_tooltip(false);
+}
+
+// A mark beside the caption of a tab that makes sound, as the big browsers
+// show; the caption itself stays the page's title.
+void TFMain::WebBrowser_PlayingAudio(BrowserControl& Sender, bool Playing)
+{
+  const int tab = tab_of(Sender);
+  if (tab < 0)
+    return;
+  auto* box = dynamic_cast<Gtk::Box*>(PageControl1->get_tab_label(*TabSheets[tab]));
+  if (!box)
+    return;
+  Gtk::Widget* mark = nullptr;
+  for (Gtk::Widget* child : box->get_children())
+    if (child->get_name() == sound_mark_name)
+      mark = child;
+  if (!mark) {
+    if (!Playing)
+      return;
+    Gtk::Image* image = image_list::picture("sound.png", 16, 16, get_scale_factor());
+    image->set_name(sound_mark_name);
+    image->set_tooltip_text(sound_mark_text);
+    image->get_accessible()->set_name(sound_mark_text);
+    box->pack_end(*image, false, false);
+    mark = image;
+  }
+  mark->set_visible(Playing);
 }
 
 void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)

@@ -85,6 +85,7 @@ void TFMain::make_tab()
   browser->signal_over_http().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_OverHttp));
   browser->signal_security_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_SecurityChange));
   browser->signal_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Blocked));
+  browser->signal_playing_audio().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_PlayingAudio));
   page->show_all();
 
   PageControl1->set_current_page(TabsCreated);

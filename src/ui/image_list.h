@@ -23,5 +23,7 @@ Glib::RefPtr<Gdk::Pixbuf> icon(const Glib::RefPtr<Gtk::ListStore>& list, int ind
 // double-size picture as a surface of that scale.
 Gtk::Image* image(const Glib::RefPtr<Gtk::ListStore>& list, int index, int width, int height,
                   int scale);
+// The same for the picture named `name` ("sound.png") in the resources.
+Gtk::Image* picture(const Glib::ustring& name, int width, int height, int scale);
 
 }  // namespace image_list

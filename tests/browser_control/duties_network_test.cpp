@@ -484,8 +484,11 @@ void install_tvtest_handler()
 TEST_F(DutiesTest, OnlyTheUsersClickAsksToOpenAnotherProgramAndOnlyOnce)
 {
   install_tvtest_handler();
-  const owned::Object<GAppInfo> handler(g_app_info_get_default_for_uri_scheme("tvtest"));
-  ASSERT_NE(handler, nullptr) << "the desktop names no program for tvtest:";
+  // Once the desktop's programs have been looked up in this process, a new
+  // one is seen when the desktop's folders are next watched.
+  ASSERT_TRUE(pump_until([] {
+    return owned::Object<GAppInfo>(g_app_info_get_default_for_uri_scheme("tvtest")).get() != nullptr;
+  })) << "the desktop names no program for tvtest:";
 
   std::string frames;
   for (int i = 0; i < 100; ++i)

@@ -15,9 +15,10 @@ protected:
 };
 
 // Each page takes memory up to three times the bound, and would then say
-// so; it must be ended well before, in its own tab only. One takes 8 MiB
-// every tenth of a second; the other all at once, never letting its process
-// hear of the bound, which then ends itself.
+// so; it must be ended well before, in its own tab only. Both take 8 MiB
+// every tenth of a second: one from a timer; the other in one long loop,
+// never letting its process hear of the bound, which then ends itself. (All
+// at once, a fast machine has it all before the bound is next looked at.)
 TEST_F(MemoryBoundTest, ARunawayPageEndsNearTheBoundInItsOwnTabOnly)
 {
   const struct {
@@ -30,7 +31,9 @@ TEST_F(MemoryBoundTest, ARunawayPageEndsNearTheBoundInItsOwnTabOnly)
              " if (kept.length >= 3 * 400) { clearInterval(taking); document.title = 'Всё взято'; } }, 100);",
      "Страница заняла слишком много памяти"},
     {"/greedy", "setTimeout(() => { const kept = [];"
-                " while (kept.length < 3 * 400) kept.push(new Float64Array(1 << 17).fill(1));"
+                " while (kept.length < 3 * 400) {"
+                "   for (let i = 0; i < 8; ++i) kept.push(new Float64Array(1 << 17).fill(1));"
+                "   for (const until = Date.now() + 100; Date.now() < until;) {} }"
                 " document.title = 'Всё взято'; }, 100);",
      "Страница аварийно завершилась"},
   };

@@ -403,6 +403,41 @@ TEST_F(MainWindowTest, ABackgroundTabsLinkLeavesTheStatusBarAlone)
   EXPECT_EQ(window->status_text(), TabStates[0].status);
 }
 
+// A tab whose page makes sound has a mark beside its caption, whichever tab
+// is shown; the caption itself stays the title.
+TEST_F(MainWindowTest, ATabMakingSoundIsMarked)
+{
+  server.add_page("/sound", html_page("Звучит", R"html(<div style="position:fixed; inset:0"
+    onclick="if (window.tone) { tone.close(); tone = null; } else { tone = new AudioContext();
+             const o = tone.createOscillator(); o.connect(tone.destination); o.start(); }">жми</div>)html"));
+  load_in(0, server.url("/sound"));
+  window->MNewListClick();
+  auto* box = dynamic_cast<Gtk::Box*>(window->PageControl1->get_tab_label(*TabSheets[0]));
+  ASSERT_NE(box, nullptr);
+  const auto mark_shown = [&] {
+    for (Gtk::Widget* child : box->get_children())
+      if (child->get_name() == "TabSound")
+        return child->get_visible();
+    return false;
+  };
+  const auto caption = [&] {
+    for (Gtk::Widget* child : box->get_children())
+      if (auto* label = dynamic_cast<Gtk::Label*>(child))
+        return label->get_text();
+    return Glib::ustring();
+  };
+  window->PageControl1->set_current_page(0);
+  browser_testing::click_at(browser_testing::view_of(browser(0)), 100, 100, 1);
+  ASSERT_TRUE(pump_until(mark_shown)) << "no mark while the page plays";
+  EXPECT_EQ(caption(), "Звучит");
+  window->PageControl1->set_current_page(1);
+  pump_for(200ms);
+  EXPECT_TRUE(mark_shown()) << "the mark went with the tab out of sight";
+  window->PageControl1->set_current_page(0);
+  browser_testing::click_at(browser_testing::view_of(browser(0)), 100, 100, 1);
+  EXPECT_TRUE(pump_until([&] { return !mark_shown(); })) << "the mark stayed after the sound";
+}
+
 // Where a page's new window goes, as a click on a target=_blank link asks.
 struct NewWindowCase {
   const char* name;
