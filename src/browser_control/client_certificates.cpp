@@ -245,6 +245,16 @@ public:
     add_button("Не отправлять", Gtk::RESPONSE_REJECT);
     for (owned::Object<WebKitAuthenticationRequest>& request : requests)
       add_request(request.release());
+    // The page that asked is gone once the next one is in; the engine may
+    // keep its handshakes waiting all the same.
+    load_link_ = page_state::of(view_).load_changed.connect([this](WebKitLoadEvent event) {
+      if (event != WEBKIT_LOAD_COMMITTED || answered_)
+        return;
+      answered_ = true;
+      for (const owned::Object<WebKitAuthenticationRequest>& request : requests_)
+        send(request.get(), nullptr);
+      go();
+    });
     show_all();
     problem_.hide();
     token_certificates::list(listing_.get(), [this](std::vector<token_certificates::Certificate> found) {
@@ -255,6 +265,7 @@ public:
 
   ~Question() override
   {
+    load_link_.disconnect();
     if (view_)
       g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
     g_cancellable_cancel(listing_.get());
@@ -405,6 +416,7 @@ private:
   void go()
   {
     answered_ = true;
+    load_link_.disconnect();
     g_cancellable_cancel(listing_.get());
     hide();
     tell_turn();
@@ -434,6 +446,7 @@ private:
   owned::Object<GCancellable> listing_;
   WebKitWebView* view_;  // weak: the question may outlive a view the tab let go
   CertificateTurn* turn_;
+  sigc::connection load_link_;
   std::vector<token_certificates::Certificate> tokens_;
   std::vector<Offer> offers_;
   bool answered_ = false;
