@@ -564,8 +564,8 @@ TEST_F(DutiesTest, AClickOnAQuestionJustShownAnswersNothing)
     return allow && allow->get_mapped() && allow->get_allocated_width() > 1;
   })) << "the click asks";
   click_as_pointer(*allow);
-  EXPECT_EQ(find_named<Gtk::InfoBar>(*control, "TalviraQuestion"), bar);
-  EXPECT_TRUE(bar->get_visible()) << "the click went to a question just shown";
+  ASSERT_EQ(find_named<Gtk::InfoBar>(*control, "TalviraQuestion"), bar);
+  ASSERT_TRUE(bar->get_visible()) << "the click went to a question just shown";
   EXPECT_NE(control->LocationName(), "granted");
 
   ASSERT_TRUE(pump_until([&] { return allow->is_sensitive(); })) << "the question's buttons stay shut";
