@@ -549,7 +549,7 @@ TEST_F(DutiesTest, AFrameStormAsksOneQuestionAtATimeAndLeavesTheWindowAsItWas)
 // A button where «Разрешить» comes up, double-clicked: the first click
 // asks, the bar pushes the page down, and the second lands on the bar's
 // button as it comes up. It answers nothing; a click once the bar has been
-// there a moment does.
+// there a moment, in the same place, does.
 TEST_F(DutiesTest, AClickOnAQuestionJustShownAnswersNothing)
 {
   server.add_page("/trap", html_page("Ловушка", "<button style='position: fixed; left: 0; top: 0; width: 100%; "
@@ -569,6 +569,12 @@ TEST_F(DutiesTest, AClickOnAQuestionJustShownAnswersNothing)
   EXPECT_NE(control->LocationName(), "granted");
 
   ASSERT_TRUE(pump_until([&] { return allow->is_sensitive(); })) << "the question's buttons stay shut";
+  // Moved, it waits again.
+  int x = 0, y = 0;
+  window.get_position(x, y);
+  window.move(x + 40, y + 30);
+  EXPECT_TRUE(pump_until([&] { return !allow->is_sensitive(); })) << "the window moved, the buttons stayed open";
+  ASSERT_TRUE(pump_until([&] { return allow->is_sensitive(); }));
   click_as_pointer(*allow);
   EXPECT_TRUE(wait_for_title("granted")) << control->LocationName();
   EXPECT_TRUE(pump_until([&] { return count_bars(*control) == 0; }));
