@@ -3,6 +3,7 @@
 #include "browser_control/page_state.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtkmm/label.h>
-#include <gtkmm/window.h>
+#include <gtkmm/widget.h>
 #include <webkit2/webkit2.h>
 
 #include <string>
