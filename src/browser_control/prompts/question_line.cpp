@@ -165,6 +165,7 @@ InputDelay::InputDelay(Gtk::Widget& question, Gtk::Widget& buttons) : question_(
   map_link_ = question_.signal_map().connect([this] { restart(); });
   unmap_link_ = question_.signal_unmap().connect([this] { stop(); });
   allocate_link_ = question_.signal_size_allocate().connect([this](Gtk::Allocation&) { check_place(); });
+  buttons_allocate_link_ = buttons_.signal_size_allocate().connect([this](Gtk::Allocation&) { check_place(); });
   if (question_.get_mapped())
     restart();
 }
@@ -177,6 +178,7 @@ InputDelay::~InputDelay()
   map_link_.disconnect();
   unmap_link_.disconnect();
   allocate_link_.disconnect();
+  buttons_allocate_link_.disconnect();
 }
 
 InputDelay::Place InputDelay::place() const
@@ -188,7 +190,8 @@ InputDelay::Place InputDelay::place() const
     return at;
   int ox = 0, oy = 0, x = 0, y = 0;
   window->get_origin(ox, oy);
-  if (question_.translate_coordinates(*top, 0, 0, x, y)) {
+  // Where the buttons are: they move too when the bar grows a line.
+  if (buttons_.translate_coordinates(*top, 0, 0, x, y)) {
     at.x = ox + x;
     at.y = oy + y;
   }

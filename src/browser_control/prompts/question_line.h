@@ -80,9 +80,10 @@ private:
 std::string waiting_text(int count);
 
 // Keeps `buttons` from taking a click or a key until `question` has been on
-// screen, in the same place, for input_delay_ms; again each time it moves
-// (a bar above it goes, the window moves or changes size) or comes back on
-// screen (its tab shown again).
+// screen, with them in the same place, for input_delay_ms; again each time
+// they move (a bar above goes, the question grows a line, the window moves
+// or changes size) or the question comes back on screen (its tab shown
+// again).
 class InputDelay {
 public:
   InputDelay(Gtk::Widget& question, Gtk::Widget& buttons);
@@ -103,7 +104,7 @@ private:
   Gtk::Widget& question_;
   Gtk::Widget& buttons_;
   Place shown_at_;
-  sigc::connection map_link_, unmap_link_, allocate_link_, window_link_, timer_;
+  sigc::connection map_link_, unmap_link_, allocate_link_, buttons_allocate_link_, window_link_, timer_;
 };
 
 }  // namespace question_line
