@@ -3,6 +3,7 @@
 #include "browser_control/certificates.h"
 #include "browser_control/duty_ui.h"
 #include "browser_control/page_state.h"
+#include "browser_control/prompts/question_line.h"
 #include "browser_control/token_certificates.h"
 #include "site/rules.h"
 #include "site/site.h"
@@ -17,9 +18,11 @@
 #include <gtkmm/infobar.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <string.h>
@@ -163,13 +166,60 @@ owned::Object<GTlsCertificate> load_file(Gtk::Window* over, const std::string& p
   return certificate;
 }
 
+// Taken back by the engine before the user answered: the load it ends
+// goes again, unless the user stopped it.
+void note_withdrawn(WebKitWebView* view, const std::string& site)
+{
+  if (PageState* state = view ? page_state::find(view) : nullptr;
+      state && !state->loads.stopped && !state->client_certificate.asked_again)
+    state->client_certificate.withdrawn = site::origin_of(site);
+}
+
+class Question;
+
+// A site's question in the view's line: the requests of its handshakes,
+// waiting their turn, then the bar's.
+class CertificateTurn : public question_line::Turn {
+public:
+  CertificateTurn(WebKitWebView* view, std::string site)
+      : Turn(key_of(site)), view_(view), site_(std::move(site))
+  {
+  }
+  ~CertificateTurn() override;
+
+  static std::string key_of(const std::string& site) { return "certificate " + site; }
+
+  void join(WebKitAuthenticationRequest* request);
+  bool show() override;
+  // Unasked, the handshakes go on without a certificate.
+  void drop() override { send_all(nullptr); }
+  // The bar is gone, answered or not.
+  void bar_gone()
+  {
+    bar_ = nullptr;
+    question_line::done(view_, this);
+  }
+  void forget_bar() { bar_ = nullptr; }
+
+private:
+  void send_all(GTlsCertificate* certificate);
+  static void cancelled_cb(WebKitAuthenticationRequest* request, gpointer self);
+
+  WebKitWebView* view_;  // the line it is in is the view's
+  std::string site_;
+  std::vector<owned::Object<WebKitAuthenticationRequest>> waiting_;
+  Question* bar_ = nullptr;
+};
+
 // The question in the tab, above the view; it belongs to the box it is in,
-// answers the request once, and takes itself away. The certificates on the
+// answers its requests once, and takes itself away. The certificates on the
 // user's tokens join the list as they are found.
 class Question : public Gtk::InfoBar {
 public:
-  Question(WebKitWebView* view, WebKitAuthenticationRequest* request)
-      : request_(owned::ref(request)), site_(site_of(request)), listing_(g_cancellable_new()), view_(view)
+  Question(WebKitWebView* view, std::string site, std::vector<owned::Object<WebKitAuthenticationRequest>> requests,
+           CertificateTurn* turn)
+      : site_(std::move(site)), listing_(g_cancellable_new()), view_(view), turn_(turn), waiting_(view),
+        delay_(*this, *get_action_area())
   {
     g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
     set_name(question_name);
@@ -188,11 +238,23 @@ public:
     content_.pack_start(text_, Gtk::PACK_SHRINK);
     content_.pack_start(choice_, Gtk::PACK_SHRINK);
     content_.pack_start(problem_, Gtk::PACK_SHRINK);
+    content_.pack_start(waiting_, Gtk::PACK_SHRINK);
     dynamic_cast<Gtk::Container*>(get_content_area())->add(content_);
     add_button("Выбрать файл…", choose_file);
     add_button("Отправить", Gtk::RESPONSE_ACCEPT);
     add_button("Не отправлять", Gtk::RESPONSE_REJECT);
-    g_signal_connect(request_.get(), "cancelled", G_CALLBACK(cancelled_cb), this);
+    for (owned::Object<WebKitAuthenticationRequest>& request : requests)
+      add_request(request.release());
+    // The page that asked is gone once the next one is in; the engine may
+    // keep its handshakes waiting all the same.
+    load_link_ = page_state::of(view_).load_changed.connect([this](WebKitLoadEvent event) {
+      if (event != WEBKIT_LOAD_COMMITTED || answered_)
+        return;
+      answered_ = true;
+      for (const owned::Object<WebKitAuthenticationRequest>& request : requests_)
+        send(request.get(), nullptr);
+      go();
+    });
     show_all();
     problem_.hide();
     token_certificates::list(listing_.get(), [this](std::vector<token_certificates::Certificate> found) {
@@ -203,14 +265,28 @@ public:
 
   ~Question() override
   {
+    load_link_.disconnect();
     if (view_)
       g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
     g_cancellable_cancel(listing_.get());
-    g_signal_handlers_disconnect_by_data(request_.get(), this);
-    // Gone unanswered (the tab closed): the handshake goes on without.
-    if (!answered_)
-      webkit_authentication_request_cancel(request_.get());
+    for (const owned::Object<WebKitAuthenticationRequest>& request : requests_) {
+      g_signal_handlers_disconnect_by_data(request.get(), this);
+      // Gone unanswered (the tab closed): the handshake goes on without.
+      if (!answered_)
+        webkit_authentication_request_cancel(request.get());
+    }
+    tell_turn();
   }
+
+  // Another handshake of the same site's: it gets the same answer. Takes
+  // the request's reference.
+  void add_request(WebKitAuthenticationRequest* request)
+  {
+    requests_.emplace_back(request);
+    g_signal_connect(request, "cancelled", G_CALLBACK(cancelled_cb), this);
+  }
+
+  void forget_turn() { turn_ = nullptr; }
 
 protected:
   void on_response(int response) override
@@ -229,7 +305,8 @@ protected:
       choice.certificate = chosen->name;
     site::for_run().client_certificates.choose(site_, choice);
     answered_ = true;
-    send(request_.get(), chosen ? chosen->certificate.get() : nullptr);
+    for (const owned::Object<WebKitAuthenticationRequest>& request : requests_)
+      send(request.get(), chosen ? chosen->certificate.get() : nullptr);
     go();
   }
 
@@ -304,8 +381,10 @@ private:
     all->set_name("Все файлы");
     all->add_pattern("*");
     dialog.add_filter(all);
-    // The dialog runs a loop of its own, in which the request may go.
-    const owned::Object<WebKitAuthenticationRequest> request = owned::ref(request_.get());
+    // The dialog runs a loop of its own, in which the requests may go.
+    std::vector<owned::Object<WebKitAuthenticationRequest>> kept;
+    for (const owned::Object<WebKitAuthenticationRequest>& request : requests_)
+      kept.push_back(owned::ref(request.get()));
     const bool chosen = dialog.run() == Gtk::RESPONSE_OK;
     dialog.hide();
     if (!chosen || answered_)
@@ -328,40 +407,122 @@ private:
     fill_choices(name);
   }
 
+  void tell_turn()
+  {
+    if (CertificateTurn* turn = std::exchange(turn_, nullptr))
+      turn->bar_gone();
+  }
+
   void go()
   {
     answered_ = true;
+    load_link_.disconnect();
     g_cancellable_cancel(listing_.get());
     hide();
+    tell_turn();
     Glib::signal_idle().connect_once([this] {
       if (Gtk::Container* box = get_parent())
         box->remove(*this);
     });
   }
 
-  // Taken back by the engine before the user answered: the load it ends
-  // goes again, unless the user stopped it.
-  static void cancelled_cb(WebKitAuthenticationRequest*, gpointer self)
+  // The question goes with the last of its requests.
+  static void cancelled_cb(WebKitAuthenticationRequest* request, gpointer self)
   {
     auto* question = static_cast<Question*>(self);
-    if (!question->answered_ && question->view_)
-      if (PageState* state = page_state::find(question->view_);
-          state && !state->loads.stopped && !state->client_certificate.asked_again)
-        state->client_certificate.withdrawn = site::origin_of(question->site_);
-    question->go();
+    if (!question->answered_)
+      note_withdrawn(question->view_, question->site_);
+    g_signal_handlers_disconnect_by_data(request, self);
+    auto& requests = question->requests_;
+    requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                  [request](const auto& held) { return held.get() == request; }),
+                   requests.end());
+    if (requests.empty())
+      question->go();
   }
 
-  owned::Object<WebKitAuthenticationRequest> request_;
+  std::vector<owned::Object<WebKitAuthenticationRequest>> requests_;
   std::string site_;
   owned::Object<GCancellable> listing_;
   WebKitWebView* view_;  // weak: the question may outlive a view the tab let go
+  CertificateTurn* turn_;
+  sigc::connection load_link_;
   std::vector<token_certificates::Certificate> tokens_;
   std::vector<Offer> offers_;
   bool answered_ = false;
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Label text_, problem_;
   Gtk::ComboBoxText choice_;
+  question_line::WaitingNote waiting_;
+  question_line::InputDelay delay_;
 };
+
+CertificateTurn::~CertificateTurn()
+{
+  if (bar_)
+    bar_->forget_turn();
+  for (const owned::Object<WebKitAuthenticationRequest>& request : waiting_)
+    g_signal_handlers_disconnect_by_data(request.get(), this);
+}
+
+void CertificateTurn::join(WebKitAuthenticationRequest* request)
+{
+  if (bar_) {
+    bar_->add_request(owned::ref(request).release());
+    return;
+  }
+  waiting_.push_back(owned::ref(request));
+  g_signal_connect(request, "cancelled", G_CALLBACK(cancelled_cb), this);
+}
+
+bool CertificateTurn::show()
+{
+  // The user may have chosen for the site while it waited.
+  if (const auto choice = site::for_run().client_certificates.choice_for(site_)) {
+    const Held* chosen = choice->none ? nullptr : held_named(choice->certificate);
+    if (choice->none || chosen) {
+      send_all(chosen ? chosen->certificate.get() : nullptr);
+      return false;
+    }
+  }
+  GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_));
+  if (!parent || !GTK_IS_BOX(parent)) {
+    send_all(nullptr);
+    return false;
+  }
+  for (const owned::Object<WebKitAuthenticationRequest>& request : waiting_)
+    g_signal_handlers_disconnect_by_data(request.get(), this);
+  auto* box = Glib::wrap(GTK_BOX(parent));
+  bar_ = Gtk::manage(new Question(view_, site_, std::move(waiting_), this));
+  waiting_.clear();
+  box->pack_start(*bar_, Gtk::PACK_SHRINK);
+  box->reorder_child(*bar_, 0);
+  return true;
+}
+
+void CertificateTurn::send_all(GTlsCertificate* certificate)
+{
+  for (const owned::Object<WebKitAuthenticationRequest>& request : waiting_) {
+    g_signal_handlers_disconnect_by_data(request.get(), this);
+    send(request.get(), certificate);
+  }
+  waiting_.clear();
+}
+
+// A request the engine took back while it waited its turn: the question
+// goes with the last of them.
+void CertificateTurn::cancelled_cb(WebKitAuthenticationRequest* request, gpointer self)
+{
+  auto* turn = static_cast<CertificateTurn*>(self);
+  note_withdrawn(turn->view_, turn->site_);
+  g_signal_handlers_disconnect_by_data(request, self);
+  auto& waiting = turn->waiting_;
+  waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                               [request](const auto& held) { return held.get() == request; }),
+                waiting.end());
+  if (waiting.empty() && !turn->bar_)
+    question_line::done(turn->view_, turn);
+}
 
 void ask(WebKitWebView* view, WebKitAuthenticationRequest* request)
 {
@@ -373,10 +534,22 @@ void ask(WebKitWebView* view, WebKitAuthenticationRequest* request)
     send(request, nullptr);
     return;
   }
-  auto* box = Glib::wrap(GTK_BOX(parent));
-  auto* question = Gtk::manage(new Question(view, request));
-  box->pack_start(*question, Gtk::PACK_SHRINK);
-  box->reorder_child(*question, 0);
+  // Another handshake with a site already asking gets its answer; one
+  // asking beyond what may wait goes on without a certificate, unless it
+  // is the site of the tab's own address.
+  const std::string site = site_of(request);
+  if (auto* asked = dynamic_cast<CertificateTurn*>(question_line::find(view, CertificateTurn::key_of(site)))) {
+    asked->join(request);
+    return;
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!question_line::has_room(view, uri && site::origin_of(uri) == site::origin_of(site))) {
+    send(request, nullptr);
+    return;
+  }
+  auto* turn = new CertificateTurn(view, site);
+  turn->join(request);
+  question_line::add(view, turn);
 }
 
 // What the PIN dialog says: which token, for which site, and what the

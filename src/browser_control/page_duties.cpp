@@ -8,10 +8,12 @@
 #include "browser_control/page_state.h"
 #include "browser_control/printing.h"
 #include "browser_control/prompts/question_bar.h"
+#include "browser_control/prompts/question_line.h"
 #include "browser_control/prompts/unresponsive_question.h"
 #include "browser_control/script_dialogs.h"
 #include "browser_control/web_process_messages.h"
 #include "site/rules.h"
+#include "site/site.h"
 
 #include <glibmm/main.h>
 
@@ -326,6 +328,69 @@ std::optional<Access> access_of(WebKitPermissionRequest* request)
   return std::nullopt;
 }
 
+void decide(WebKitPermissionRequest* request, bool allow)
+{
+  if (allow)
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
+}
+
+// One kind of access asked for by the page in the view, for every request
+// of its frames: all get the one answer.
+class PermissionTurn : public question_line::Turn {
+public:
+  PermissionTurn(WebKitWebView* view, std::string uri, Access access)
+      : Turn(key_of(uri, access.kind)), view_(view), uri_(std::move(uri)), access_(std::move(access))
+  {
+  }
+
+  static std::string key_of(const std::string& uri, const std::string& kind)
+  {
+    return "permission " + kind + " " + site::origin_of(uri);
+  }
+
+  void join(WebKitPermissionRequest* request) { requests_.push_back(owned::ref(request)); }
+
+  bool show() override
+  {
+    // The user may have answered it elsewhere while it waited.
+    switch (site::for_run().permissions.decide(uri_, access_.kind)) {
+    case site::Permissions::Decision::allow: answer_all(true); return false;
+    case site::Permissions::Decision::deny: answer_all(false); return false;
+    case site::Permissions::Decision::ask: break;
+    }
+    wait_for_user(view_);
+    std::weak_ptr<int> alive = alive_;
+    question_bar::ask(view_, "Сайт " + duty_ui::host_of(uri_) + " " + access_.question, "Разрешить", "Запретить",
+                      [this, alive, view = view_](question_bar::Answer answer) {
+                        user_answered(view);
+                        if (alive.expired())
+                          return;
+                        site::for_run().permissions.take(uri_, access_.kind, reply_of(answer));
+                        answer_all(answer == question_bar::Answer::yes);
+                        question_line::done(view, this);
+                      });
+    return true;
+  }
+
+  void drop() override { answer_all(false); }
+
+private:
+  void answer_all(bool allow)
+  {
+    for (const owned::Object<WebKitPermissionRequest>& request : requests_)
+      decide(request.get(), allow);
+    requests_.clear();
+  }
+
+  WebKitWebView* view_;
+  std::string uri_;
+  Access access_;
+  std::vector<owned::Object<WebKitPermissionRequest>> requests_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>();
+};
+
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer)
 {
   const auto access = access_of(request);
@@ -344,17 +409,19 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   case site::Permissions::Decision::ask:
     break;
   }
-  const std::shared_ptr<WebKitPermissionRequest> held = owned::ref(request);
-  wait_for_user(view);
-  question_bar::ask(view, "Сайт " + duty_ui::host_of(uri) + " " + access->question, "Разрешить",
-                    "Запретить", [held, uri, kind = access->kind, view](question_bar::Answer answer) {
-                      user_answered(view);
-                      site::for_run().permissions.take(uri, kind, reply_of(answer));
-                      if (answer == question_bar::Answer::yes)
-                        webkit_permission_request_allow(held.get());
-                      else
-                        webkit_permission_request_deny(held.get());
-                    });
+  // The same question asked again, by this frame or another, waits for the
+  // one answer; a page that keeps asking others is refused without a bar.
+  if (auto* asked = dynamic_cast<PermissionTurn*>(question_line::find(view, PermissionTurn::key_of(uri, access->kind)))) {
+    asked->join(request);
+    return TRUE;
+  }
+  if (!question_line::has_room(view)) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  auto* turn = new PermissionTurn(view, uri, *access);
+  turn->join(request);
+  question_line::add(view, turn);
   return TRUE;
 }
 

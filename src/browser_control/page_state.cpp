@@ -8,6 +8,7 @@
 #include "browser_control/network_duties.h"
 #include "browser_control/page_duties.h"
 #include "browser_control/page_menu.h"
+#include "browser_control/prompts/question_line.h"
 #include "browser_control/script_dialogs.h"
 
 namespace page_state {
@@ -29,6 +30,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
   network_duties::load_changed(state, event);
   // What the page in the view may do, its hang and its dialogs, go with it.
   page_duties::load_changed(state, event);
+  question_line::load_changed(state, event);
   script_dialogs::load_changed(state, event);
   full_screen_video::load_changed(state, event);
   // Last, what the user chose for the page that is now gone.

@@ -6,6 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,6 +19,9 @@ class UnresponsiveQuestion;
 }
 namespace content_blocker {
 struct Content;
+}
+namespace question_line {
+class Turn;
 }
 
 // All the browser keeps about what one view shows, in one record hung on
@@ -152,6 +156,20 @@ struct PageState {
     std::optional<std::string> withdrawn;
     bool asked_again = false;
   } client_certificate;
+
+  // question_line: the questions the page puts in the tab, the one shown
+  // and those waiting their turn, all owned here; the next comes up once
+  // idle after the one before is done.
+  struct Questions {
+    Questions() = default;
+    Questions(const Questions&) = delete;
+    Questions& operator=(const Questions&) = delete;
+    ~Questions();
+    question_line::Turn* shown = nullptr;
+    std::deque<question_line::Turn*> waiting;
+    guint next = 0;
+    sigc::signal<void, int> waiting_changed;
+  } questions;
 
   // downloads: a response that is read as text rather than saved.
   std::optional<std::string> text_download;

@@ -529,6 +529,47 @@ TEST_F(ClientCertificateTest, ACertificateOnATokenIsOfferedAndSentWithItsPin)
   EXPECT_EQ(kept->certificate.rfind("pkcs11:", 0), 0u) << kept->certificate;
 }
 
+// A page of images from many sites that each ask for a certificate: one
+// question at a time, a few waiting their turn (the bar says how many), the
+// rest go on without one. The page's questions go with it.
+TEST_F(ClientCertificateTest, APageOfImagesFromManyAskingSitesAsksOneAtATimeAndTheRestGoWithIt)
+{
+  std::vector<std::unique_ptr<LoopbackServer>> sites;
+  std::string images;
+  for (int i = 0; i < 8; ++i) {
+    sites.push_back(asking(G_TLS_AUTHENTICATION_REQUESTED));
+    for (const char* name : {"/a.png", "/b.png"})
+      images += "<img src='" + sites.back()->url(name) + "'>";
+  }
+  server.add_page("/images", html_page("Картинки", images));
+  server.add_page("/next", html_page("Дальше"));
+  control->Navigate(server.url("/images"));
+
+  Gtk::InfoBar* question = nullptr;
+  Gtk::Label* waiting = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    question = bar(client_certificates::question_name);
+    waiting = question ? find_named<Gtk::Label>(*question, "waiting") : nullptr;
+    return waiting && waiting->get_text() == "Ещё 3 вопроса ждут своей очереди.";
+  })) << (waiting ? waiting->get_text() : "no question");
+  int questions = 0;
+  std::function<void(Gtk::Widget&)> count = [&](Gtk::Widget& root) {
+    questions += root.get_name() == client_certificates::question_name;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+      for (Gtk::Widget* child : container->get_children())
+        count(*child);
+  };
+  count(*control);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(texts_under(*question).front(), "Сайт 127.0.0.1 просит сертификат, чтобы узнать, кто вы. Отправить сайту сертификат?");
+
+  open(server.url("/next"), "Дальше");
+  EXPECT_TRUE(pump_until([&] { return bar(client_certificates::question_name) == nullptr; }))
+      << (bar(client_certificates::question_name) == question ? "the same" : "another");
+  pump_for(300ms);
+  EXPECT_EQ(bar(client_certificates::question_name), nullptr) << "a question of the page that went came up";
+}
+
 }  // namespace
 
 namespace {

@@ -419,4 +419,165 @@ TEST_F(DutiesTest, APermissionQuestionLeftUnansweredIsAskedAgainOnTheNextRequest
   EXPECT_EQ(count_bars(*control), 0) << "the answer is kept";
 }
 
+// --- a page that keeps asking
+
+// The frames' answers reach the page, which counts the refusals; it says
+// when all have asked.
+std::string page_of_frames(int frames)
+{
+  const std::string count = std::to_string(frames);
+  return html_page("Спрашивает", "<script>"
+      "let refused = 0, loaded = 0;"
+      "addEventListener('message', e => { if (e.data === 1) document.title = 'отказано ' + (++refused); });"
+      "for (let i = 0; i < " + count + "; ++i) {"
+      "  const frame = document.createElement('iframe');"
+      "  frame.src = '/frame';"
+      "  frame.onload = () => {"
+      "    if (++loaded === " + count + ") document.title = 'все спросили';"
+      "  };"
+      "  document.body.appendChild(frame);"
+      "}</script>");
+}
+
+Gtk::Label* first_label(Gtk::Widget& root)
+{
+  if (auto* label = dynamic_cast<Gtk::Label*>(&root))
+    return label;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::Label* hit = first_label(*child))
+        return hit;
+  return nullptr;
+}
+
+// Sends the pointer into `button`, then presses and releases it over it,
+// through the toolkit's event delivery, all at once: no time passes
+// between the question's coming up and this click.
+void click_as_pointer(Gtk::Button& button)
+{
+  GdkWindow* target = nullptr;
+  for (GList* child = gdk_window_peek_children(button.get_window()->gobj()); child; child = child->next) {
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(GDK_WINDOW(child->data), &owner);
+    if (owner == button.gobj())
+      target = GDK_WINDOW(child->data);
+  }
+  ASSERT_NE(target, nullptr) << "the button has no window of its own";
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  const double x = button.get_allocated_width() / 2.0, y = button.get_allocated_height() / 2.0;
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(target, &ox, &oy);
+  GdkEvent* enter = gdk_event_new(GDK_ENTER_NOTIFY);
+  enter->crossing.window = GDK_WINDOW(g_object_ref(target));
+  enter->crossing.send_event = TRUE;
+  enter->crossing.time = GDK_CURRENT_TIME;
+  enter->crossing.x = x;
+  enter->crossing.y = y;
+  enter->crossing.x_root = ox + x;
+  enter->crossing.y_root = oy + y;
+  enter->crossing.mode = GDK_CROSSING_NORMAL;
+  enter->crossing.detail = GDK_NOTIFY_NONLINEAR;
+  gdk_event_set_device(enter, pointer);
+  gtk_main_do_event(enter);
+  gdk_event_free(enter);
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(target));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.x_root = ox + x;
+    event->button.y_root = oy + y;
+    event->button.button = 1;
+    event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+// Two hundred frames ask where the user is, then the page asks (on a click
+// of the user's, as it must) to show notifications: one bar, the window as
+// it was, one answer for all the frames, and the other question after it.
+TEST_F(DutiesTest, AFrameStormAsksOneQuestionAtATimeAndLeavesTheWindowAsItWas)
+{
+  server.add_page("/frame", html_page("Рамка", "<script>navigator.geolocation.getCurrentPosition("
+                                               "() => parent.postMessage(0, '*'), e => parent.postMessage(e.code, '*'));"
+                                               "</script>"));
+  server.add_page("/many", page_of_frames(200));
+  server.add_page("/next", html_page("Дальше"));
+  pump_until([&] { return window.get_window() && window.get_window()->get_height() > 1; });
+  const int width = window.get_window()->get_width(), height = window.get_window()->get_height();
+
+  control->Navigate(server.url("/many"));
+  ASSERT_TRUE(pump_until([&] { return control->LocationName() == "все спросили"; }, 60s)) << control->LocationName();
+  script("Notification.requestPermission(); 1");
+  Gtk::InfoBar* bar = nullptr;
+  Gtk::Label* waiting = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    bar = find_named<Gtk::InfoBar>(*control, "TalviraQuestion");
+    waiting = bar ? find_named<Gtk::Label>(*bar, "waiting") : nullptr;
+    return waiting && waiting->get_visible();
+  })) << control->LocationName() << ", " << count_bars(*control) << " bars"
+            << (bar ? ": " + first_label(*bar)->get_text() : Glib::ustring());
+  pump_for(200ms);
+  EXPECT_EQ(count_bars(*control), 1);
+  EXPECT_EQ(first_label(*bar)->get_text(), "Сайт 127.0.0.1 хочет узнать, где вы находитесь.");
+  EXPECT_EQ(waiting->get_text(), "Ещё 1 вопрос ждёт своей очереди.");
+  EXPECT_EQ(window.get_window()->get_width(), width);
+  EXPECT_EQ(window.get_window()->get_height(), height);
+
+  Gtk::Button* deny = find_button(*bar, "Запретить");
+  ASSERT_TRUE(pump_until([&] { return deny->is_sensitive(); }));
+  click_as_pointer(*deny);
+  EXPECT_TRUE(wait_for_title("отказано 200")) << "every frame hears the one answer; the page got: "
+                                             << control->LocationName();
+  ASSERT_TRUE(pump_until([&] {
+    bar = find_named<Gtk::InfoBar>(*control, "TalviraQuestion");
+    return bar && bar->get_mapped() && first_label(*bar)->get_text() == "Сайт 127.0.0.1 хочет показывать уведомления.";
+  })) << "the question that waited comes next";
+  EXPECT_FALSE(find_named<Gtk::Label>(*bar, "waiting")->get_visible());
+  EXPECT_EQ(count_bars(*control), 1);
+
+  load(server.url("/next"));
+  EXPECT_EQ(control->LocationName(), "Дальше");
+  EXPECT_TRUE(pump_until([&] { return count_bars(*control) == 0; }));
+  EXPECT_EQ(window.get_window()->get_height(), height);
+}
+
+// A button where «Разрешить» comes up, double-clicked: the first click
+// asks, the bar pushes the page down, and the second lands on the bar's
+// button as it comes up. It answers nothing; a click once the bar has been
+// there a moment, in the same place, does.
+TEST_F(DutiesTest, AClickOnAQuestionJustShownAnswersNothing)
+{
+  server.add_page("/trap", html_page("Ловушка", "<button style='position: fixed; left: 0; top: 0; width: 100%; "
+      "height: 80px' onclick='Notification.requestPermission().then(r => document.title = r)'>Дважды</button>"));
+  load(server.url("/trap"));
+  browser_testing::click_at(view(), 40, 40, 1);
+  Gtk::InfoBar* bar = nullptr;
+  Gtk::Button* allow = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    bar = find_named<Gtk::InfoBar>(*control, "TalviraQuestion");
+    allow = bar ? find_button(*bar, "Разрешить") : nullptr;
+    return allow && allow->get_mapped() && allow->get_allocated_width() > 1;
+  })) << "the click asks";
+  click_as_pointer(*allow);
+  ASSERT_EQ(find_named<Gtk::InfoBar>(*control, "TalviraQuestion"), bar);
+  ASSERT_TRUE(bar->get_visible()) << "the click went to a question just shown";
+  EXPECT_NE(control->LocationName(), "granted");
+
+  ASSERT_TRUE(pump_until([&] { return allow->is_sensitive(); })) << "the question's buttons stay shut";
+  // Moved, it waits again.
+  int x = 0, y = 0;
+  window.get_position(x, y);
+  window.move(x + 40, y + 30);
+  EXPECT_TRUE(pump_until([&] { return !allow->is_sensitive(); })) << "the window moved, the buttons stayed open";
+  ASSERT_TRUE(pump_until([&] { return allow->is_sensitive(); }));
+  click_as_pointer(*allow);
+  EXPECT_TRUE(wait_for_title("granted")) << control->LocationName();
+  EXPECT_TRUE(pump_until([&] { return count_bars(*control) == 0; }));
+}
+
 }  // namespace

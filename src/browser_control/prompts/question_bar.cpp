@@ -2,13 +2,16 @@
 
 #include "browser_control/duty_ui.h"
 #include "browser_control/page_state.h"
+#include "browser_control/prompts/question_line.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/box.h>
 #include <gtkmm/infobar.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 
 #include <memory>
+#include <optional>
 
 namespace question_bar {
 namespace {
@@ -65,14 +68,17 @@ class BarQuestion : public Question {
 public:
   BarQuestion(WebKitWebView* view, GtkBox* box, const std::string& text, const std::string& yes,
               const std::string& no, std::function<void(Answer)> answer)
-      : Question(view, std::move(answer)), label_(text)
+      : Question(view, std::move(answer)), label_(text), waiting_(view), delay_(bar_, *bar_.get_action_area())
   {
     bar_.set_name("TalviraQuestion");
     bar_.set_message_type(Gtk::MESSAGE_QUESTION);
     bar_.set_show_close_button(true);
     label_.set_xalign(0);
     label_.set_line_wrap(true);
-    static_cast<Gtk::Container*>(bar_.get_content_area())->add(label_);
+    content_.set_spacing(4);
+    content_.pack_start(label_, Gtk::PACK_SHRINK);
+    content_.pack_start(waiting_, Gtk::PACK_SHRINK);
+    static_cast<Gtk::Container*>(bar_.get_content_area())->add(content_);
     bar_.add_button(yes, Gtk::RESPONSE_ACCEPT);
     bar_.add_button(no, Gtk::RESPONSE_REJECT);
     bar_.signal_response().connect(
@@ -95,7 +101,10 @@ protected:
 
 private:
   Gtk::InfoBar bar_;
+  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Label label_;
+  question_line::WaitingNote waiting_;
+  question_line::InputDelay delay_;
 };
 
 class DialogQuestion : public Question {
@@ -103,12 +112,15 @@ public:
   DialogQuestion(WebKitWebView* view, const std::string& text, const std::string& yes,
                  const std::string& no, std::function<void(Answer)> answer)
       : Question(view, std::move(answer)),
-        dialog_(text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true)
+        dialog_(text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true),
+        waiting_(view)
   {
     dialog_.set_title("Вопрос сайта");
     dialog_.add_button(no, Gtk::RESPONSE_REJECT);
     dialog_.add_button(yes, Gtk::RESPONSE_ACCEPT);
     dialog_.set_default_response(Gtk::RESPONSE_REJECT);
+    dialog_.get_message_area()->pack_start(waiting_, Gtk::PACK_SHRINK);
+    delay_.emplace(dialog_, *dialog_.get_widget_for_response(Gtk::RESPONSE_ACCEPT)->get_parent());
     duty_ui::prepare_dialog(dialog_, view);
     dialog_.signal_response().connect(
         [this](int response) { give(response == Gtk::RESPONSE_ACCEPT ? Answer::yes : Answer::no); });
@@ -120,6 +132,8 @@ protected:
 
 private:
   Gtk::MessageDialog dialog_;
+  question_line::WaitingNote waiting_;
+  std::optional<question_line::InputDelay> delay_;
 };
 
 }  // namespace

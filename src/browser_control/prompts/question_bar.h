@@ -6,7 +6,9 @@
 #include <string>
 
 // A yes/no question about a page, asked inside its tab: a bar above the view
-// when the view sits in a box, a dialog otherwise.
+// when the view sits in a box, a dialog otherwise. It says how many more
+// questions wait in the view's line, and its buttons take no click or key
+// until it has been on screen a moment (question_line.h).
 namespace question_bar {
 
 // What became of a question: the user chose `yes` or `no` (closing the bar
