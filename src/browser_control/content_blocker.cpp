@@ -286,6 +286,8 @@ void stop_holding()
 void start_holding()
 {
   Blocker& b = blocker();
+  if (b.holding)
+    return;
   b.holding = true;
   b.hold_timer = g_timeout_add_seconds(longest_hold_s, [](gpointer) -> gboolean {
     blocker().hold_timer = 0;
@@ -560,6 +562,40 @@ void compile_first()
   convert_and_compile();
 }
 
+// What is still loading of the kept filters.
+struct Loading {
+  size_t left;
+  bool current;
+};
+
+// All the kept filters are loaded, or failed to.
+void kept_loaded(GObject* store, bool current)
+{
+  Blocker& b = blocker();
+  if (!b.failed) {
+    stop_holding();
+    if (!current) {
+      // Earlier lists' filters: in use while the lists' own are made when
+      // the browser is idle.
+      b.replacing = true;
+      compile_anew();
+    } else if (store == G_OBJECT(b.store.get())) {
+      forget_kept_from(b.filters.size());
+    }
+    return;
+  }
+  // Something took the kept filters away (or a newer engine reads them no
+  // more): made anew, all of them, before the sites' pages.
+  for (Content* content : b.contents)
+    set_filters(*content, false);
+  b.filters.clear();
+  b.failed = 0;
+  b.replacing = false;
+  for (PageState* state : b.views)
+    state->blocking.content->filters_on = wanted_on(uri_of(state->view));
+  compile_first();
+}
+
 // Loads the filters kept in `store`; `current` when they were made from the
 // lists as they are now, else they serve until those are made.
 void load_kept(WebKitUserContentFilterStore* store, const Kept& kept, bool current)
@@ -567,24 +603,25 @@ void load_kept(WebKitUserContentFilterStore* store, const Kept& kept, bool curre
   Blocker& b = blocker();
   b.expected = kept.filters;
   b.pages_expected = kept.pages;
+  auto* loading = new Loading{kept.filters + (kept.pages ? 1 : 0), current};
   if (kept.pages)
     webkit_user_content_filter_store_load(
         store, pages_id, nullptr,
-        [](GObject* store, GAsyncResult* result, gpointer) {
+        [](GObject* store, GAsyncResult* result, gpointer data) {
+          auto* loading = static_cast<Loading*>(data);
           const owned::ContentFilter filter(
               webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr));
-          if (!filter) {
+          if (filter)
+            install_pages(filter.get());
+          else
             blocker().pages_expected = false;
+          if (--loading->left)
             return;
-          }
-          install_pages(filter.get());
+          const bool current = loading->current;
+          delete loading;
+          kept_loaded(store, current);
         },
-        nullptr);
-  struct Loading {
-    size_t left;
-    bool current;
-  };
-  auto* loading = new Loading{kept.filters, current};
+        loading);
   for (size_t i = 0; i < kept.filters; ++i)
     webkit_user_content_filter_store_load(
         store, filter_id(i).c_str(), nullptr,
@@ -592,38 +629,15 @@ void load_kept(WebKitUserContentFilterStore* store, const Kept& kept, bool curre
           auto* loading = static_cast<Loading*>(data);
           const owned::ContentFilter filter(
               webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr));
-          if (filter) {
+          if (filter)
             install(filter.get());
-          } else {
+          else
             ++blocker().failed;
-          }
           if (--loading->left)
             return;
           const bool current = loading->current;
           delete loading;
-          Blocker& b = blocker();
-          if (!b.failed && current) {
-            if (store == G_OBJECT(b.store.get()))
-              forget_kept_from(b.filters.size());
-            return;
-          }
-          if (!b.failed) {
-            // Earlier lists' filters: in use while the lists' own are made
-            // when the browser is idle.
-            b.replacing = true;
-            compile_anew();
-            return;
-          }
-          // Something took the kept filters away (or a newer engine reads
-          // them no more): made anew, all of them, before the sites' pages.
-          for (Content* content : b.contents)
-            set_filters(*content, false);
-          b.filters.clear();
-          b.failed = 0;
-          b.replacing = false;
-          for (PageState* state : b.views)
-            state->blocking.content->filters_on = wanted_on(uri_of(state->view));
-          compile_first();
+          kept_loaded(store, current);
         },
         loading);
 }
@@ -707,6 +721,7 @@ void on_lists_read(std::unique_ptr<Job> job)
   b.dangerous = std::move(job->dangerous);
   const std::string own_note = b.folder + "/lists";
   if (b.lists.empty()) {
+    stop_holding();
     // The lists were taken off the system: so are the filters made of them.
     if (g_file_test(own_note.c_str(), G_FILE_TEST_EXISTS)) {
       g_unlink(own_note.c_str());
@@ -885,6 +900,10 @@ void attach_to_context(WebKitWebContext*)
     b.installed_store.reset(webkit_user_content_filter_store_new(b.installed.c_str()));
     job->installed_note_path = b.installed + "/lists";
   }
+  // The sites' pages wait until the blocker knows what it has, and has it
+  // in place; in a moment where the filters are kept.
+  if (!job->lists.empty())
+    start_holding();
   in_background(std::move(job), read_lists, on_lists_read);
 }
 
