@@ -681,16 +681,21 @@ std::string note_of(std::vector<List>& lists)
   return note;
 }
 
-void read_lists(Job& job)
+// Our own reading of the lists of dangerous sites, for the warning page.
+void read_dangerous(Job& job)
 {
-  job.note = note_of(job.lists);
-  if (job.lists.empty())
-    return;
   auto dangerous = std::make_unique<content_filter::BadSites>();
   for (const List& list : job.lists)
     if (list.use == List::Use::dangerous)
       dangerous->add_list(list.name, read_file(list.path));
   job.dangerous = std::move(dangerous);
+}
+
+void read_lists(Job& job)
+{
+  job.note = note_of(job.lists);
+  if (job.lists.empty())
+    return;
 
   // Our own, then the installed ones; failing filters of the lists as they
   // are now, those of earlier lists.
@@ -704,8 +709,11 @@ void read_lists(Job& job)
     job.kept = installed, job.kept_from = Source::installed;
   else if (own.filters > 0)
     job.kept = own, job.kept_from = Source::own;
+  // Kept filters go in at once, the pages waiting for them: the lists are
+  // read for the warning page afterwards.
   if (job.kept.fit)
     return;
+  read_dangerous(job);
   content_filter::Converter pages;
   for (const List& list : job.lists)
     if (list.use == List::Use::dangerous)
@@ -730,6 +738,12 @@ void on_lists_read(std::unique_ptr<Job> job)
     return;
   }
   b.pages_json = std::move(job->pages);
+  if (!b.dangerous) {
+    auto reading = std::make_unique<Job>();
+    reading->lists = b.lists;
+    in_background(std::move(reading), read_dangerous,
+                  [](std::unique_ptr<Job> job) { blocker().dangerous = std::move(job->dangerous); });
+  }
   if (job->kept_from == Source::installed && job->kept.fit) {
     // Ours are of no more use.
     if (g_file_test(own_note.c_str(), G_FILE_TEST_EXISTS)) {
