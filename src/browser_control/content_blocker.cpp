@@ -890,6 +890,7 @@ void use_lists_as_installed(std::vector<List> lists, std::string compiled)
   b.lists_given = true;
   b.installed = std::move(compiled);
   b.installed_given = true;
+  b.compile_at_once = false;
 }
 
 std::string installed_folder()

@@ -1,7 +1,8 @@
 // A new user's first start: the first page of a fresh profile blocks what
 // the lists block, with the filters compiled when the program was installed
-// (TALVIRA_TEST_INSTALLED_FILTERS=1) and without them, when the browser
-// compiles them itself while the page waits. There the ads list is a pipe
+// (TALVIRA_TEST_INSTALLED_FILTERS=1), compiled of earlier lists (=earlier),
+// whose filters serve until those of the lists now are made, and without
+// them, when the browser compiles them itself while the page waits. There the ads list is a pipe
 // the test fills only once it has seen the page wait: reading the list
 // takes as long as the test wants.
 #include "browser_control/content_blocker.h"
@@ -25,10 +26,18 @@ namespace {
 const char* ads_list = "! Title: the test's ads\n||localhost^$third-party\n@@||localhost^*/allowed/\n##.ad-box\n";
 const char* dangerous_list = "! Title: the test's dangerous sites\n||dangerous.invalid^$doc\n";
 
-bool installed_filters()
+// What the lists have since they were compiled at install.
+const char* later_rules = "##.late-ad\n";
+
+std::string installed_mode()
 {
   const char* given = std::getenv("TALVIRA_TEST_INSTALLED_FILTERS");
-  return given && std::string(given) == "1";
+  return given ? given : "";
+}
+
+bool installed_filters()
+{
+  return installed_mode() == "1" || installed_mode() == "earlier";
 }
 
 std::string temporary_folder()
@@ -70,6 +79,8 @@ public:
       const std::string command = std::string(TALVIRA_COMPILE_FILTERS) + " " + compiled + " ads:" + folder_ +
                                   "/ads.txt dangerous:" + folder_ + "/dangerous.txt";
       ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      if (installed_mode() == "earlier")
+        std::ofstream(ads_path, std::ios::app) << later_rules;
     }
     content_blocker::use_lists_as_installed(
         {{content_blocker::List::Use::ads, folder_ + "/ads.txt", "ads"},
@@ -94,7 +105,8 @@ TEST_F(FirstStartTest, TheFirstPageOfAFreshProfileBlocksWhatTheListsBlock)
   server.add_page("/track.js", "document.title = 'followed';", "text/javascript");
   server.add_page("/allowed/pic.png", "png", "image/png");
   server.add_page("/news", html_page("Новости", "<script src='" + tracker + "'></script><img src='" + allowed +
-                                                    "'><div class='ad-box'>реклама</div><p>текст</p>"));
+                                                    "'><div class='ad-box'>реклама</div><div class='late-ad'>новая реклама</div>"
+                                                    "<p>текст</p>"));
   // At once, as a page given at the start is.
   control->Navigate(server.url("/news"));
   if (!installed_filters()) {
@@ -107,11 +119,23 @@ TEST_F(FirstStartTest, TheFirstPageOfAFreshProfileBlocksWhatTheListsBlock)
   EXPECT_EQ(server.hits("/track.js"), 0) << "the tracker was asked for";
   EXPECT_EQ(control->LocationName(), "Новости") << "the tracker's script ran";
   EXPECT_EQ(script("getComputedStyle(document.querySelector('.ad-box')).display"), "none");
+  const std::string own = engine::cache_folder() + "/content-filters/ContentRuleList-filter-0";
+  if (installed_mode() == "earlier") {
+    // The earlier lists' filters, until the browser is idle and has made
+    // those of the lists now.
+    EXPECT_NE(script("getComputedStyle(document.querySelector('.late-ad')).display"), "none");
+    ASSERT_TRUE(pump_until([] { return content_blocker::filters_ready(); }, 60s)) << "the new lists never compiled";
+    load(server.url("/news"));
+    EXPECT_EQ(script("getComputedStyle(document.querySelector('.late-ad')).display"), "none");
+    EXPECT_EQ(script("getComputedStyle(document.querySelector('.ad-box')).display"), "none");
+    EXPECT_EQ(server.hits("/track.js"), 0) << "the tracker was asked for";
+    EXPECT_TRUE(g_file_test(own.c_str(), G_FILE_TEST_EXISTS)) << own;
+    return;
+  }
   EXPECT_TRUE(content_blocker::filters_ready());
 
   // The installed filters serve as they are; without them the browser
   // keeps its own.
-  const std::string own = engine::cache_folder() + "/content-filters/ContentRuleList-filter-0";
   EXPECT_EQ(g_file_test(own.c_str(), G_FILE_TEST_EXISTS), !installed_filters()) << own;
 }
 
