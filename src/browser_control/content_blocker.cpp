@@ -78,7 +78,6 @@ constexpr const char* asset_folders[] = {
 };
 
 
-// What a background job reads and makes; handed back to the main loop.
 // Filters kept in a store, and what they were made of.
 struct Kept {
   size_t filters = 0;
@@ -88,6 +87,7 @@ struct Kept {
 
 enum class Source { none, own, installed };
 
+// What a background job reads and makes; handed back to the main loop.
 struct Job {
   std::vector<List> lists;
   std::string note_path, installed_note_path;
