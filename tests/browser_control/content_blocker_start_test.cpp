@@ -114,8 +114,13 @@ TEST_F(FirstStartTest, TheFirstPageOfAFreshProfileBlocksWhatTheListsBlock)
     EXPECT_EQ(server.hits("/news"), 0) << "the page was asked for before there were filters";
     ASSERT_TRUE(pump_until(feed_ads_list)) << "the browser never read the list";
   }
-  ASSERT_TRUE(pump_until([&] { return server.hits("/allowed/pic.png") > 0 && !control->Busy(); }, 60s))
-      << "the page never loaded";
+  ASSERT_TRUE(pump_until(
+      [&] {
+        return server.hits("/allowed/pic.png") > 0 && !control->Busy() &&
+               (control->LocationName() == "Новости" || control->LocationName() == "followed");
+      },
+      60s))
+      << "the page never loaded: " << control->LocationName();
   EXPECT_EQ(server.hits("/track.js"), 0) << "the tracker was asked for";
   EXPECT_EQ(control->LocationName(), "Новости") << "the tracker's script ran";
   EXPECT_EQ(script("getComputedStyle(document.querySelector('.ad-box')).display"), "none");
