@@ -429,7 +429,7 @@ def rows_for(build):
     # and at its first start, while they are still to be compiled.
     news = [
         Row("talvira", "Тальвира (filters kept)", [ours], "ours", control=True, kept=True),
-        Row("talvira_first", "Тальвира, first start (filters not yet compiled)", [ours], "ours", control=True),
+        Row("talvira_first", "Тальвира, first start (the filters compiled at build)", [ours], "ours", control=True),
         Row("floor_same", "floor, never + sandbox", [floor, "--never", "--sandbox"], "floor", control=True),
     ]
     for key, label, program, tab_mode in peers:
@@ -602,6 +602,12 @@ class Bench:
         for the rows that start with them kept. None without the lists."""
         env, home = fresh_environment(os.environ, self.display, self.bus_address, self.user, self.cookie)
         note = os.path.join(home, "cache", "talvira", "content-filters", "lists")
+        # The build compiles them ahead of any start: every start has them.
+        built = os.path.join(self.args.build, "content-filters", "lists")
+        if os.path.exists(built) and "\nfilters 0\n" not in open(built).read():
+            os.makedirs(os.path.dirname(note))
+            self.kept = os.path.join(home, "cache", "talvira")
+            return self.kept
         browser = Browser([ours, self.url("keep", 0)], env, True, self.log, self.user)
         deadline = time.monotonic() + 300
         try:

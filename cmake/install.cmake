@@ -27,6 +27,19 @@ install(TARGETS talvira RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The program looks for it at ../lib/talvira beside itself, whatever the
 # system's own library folder.
 install(TARGETS talvira-web-process LIBRARY DESTINATION lib/talvira/web-extensions)
+# The filters' compiler, run by the package's postinst into /var/cache/talvira.
+install(TARGETS talvira-compile-filters RUNTIME DESTINATION lib/talvira)
+# An install straight onto this system (no DESTDIR, as a package's staging
+# has) compiles them at once, where it may write there.
+install(CODE [[
+  if("$ENV{DESTDIR}" STREQUAL "")
+    execute_process(COMMAND "${CMAKE_INSTALL_PREFIX}/lib/talvira/talvira-compile-filters"
+                            /var/cache/talvira/content-filters RESULT_VARIABLE compiled)
+    if(NOT compiled EQUAL 0)
+      message(WARNING "The content filters were not compiled into /var/cache/talvira; the browser compiles its own.")
+    endif()
+  endif()
+]])
 # And the engine's catalogue, at ../share/talvira/locale.
 install(FILES ${ENGINE_CATALOGUE_OUT} DESTINATION share/talvira/locale/ru/LC_MESSAGES)
 install(FILES ${CMAKE_SOURCE_DIR}/data/${TALVIRA_APP_ID}.desktop

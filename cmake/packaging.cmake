@@ -44,5 +44,12 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
 # Firefox or Chromium would come along. The browser works as before without
 # the lists.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "webext-ublock-origin-firefox | webext-ublock-origin-chromium")
+# The lists compiled into the engine's filters at install, and again by the
+# triggers whenever the lists' packages change them; taken away with the
+# package.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/data/debian/postinst ${CMAKE_SOURCE_DIR}/data/debian/postrm
+    ${CMAKE_SOURCE_DIR}/data/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

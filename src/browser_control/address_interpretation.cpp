@@ -9,6 +9,8 @@
 #include <glibmm/convert.h>
 #include <glibmm/uriutils.h>
 
+#include <pwd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -25,6 +27,9 @@ constexpr std::array<std::string_view, 17> known_schemes = {
   "about", "blob", "data", "file", "ftp", "http", "https", "irc", "mailto",
   "news", "sms", "talvira", "tel", "urn", "view-source", "ws", "wss",
 };
+
+// Never resolves anywhere (RFC 6761): such text is searched for.
+constexpr std::string_view never_resolves = "invalid";
 
 bool is_scheme_char(char c)
 {
@@ -219,6 +224,8 @@ Host kind_of(std::string_view host)
     return Host::local;
   if (ascii.find('.') == std::string::npos)
     return Host::single_label;
+  if (label == never_resolves)
+    return Host::none;
   if (site::is_local_name(ascii))
     return Host::local;
   const std::string top(label);
@@ -249,6 +256,23 @@ std::string spaces_escaped(std::string_view text)
   return out;
 }
 
+// "~anna/notes.html": a file in the home folder of the user named, as the
+// shell reads it; under /home where the system knows no such user.
+std::optional<std::string> users_home(std::string_view text)
+{
+  if (text.size() < 2 || text[0] != '~')
+    return std::nullopt;
+  const size_t slash = std::min(text.find('/'), text.size());
+  const std::string name(text.substr(1, slash - 1));
+  if (name.empty() || name[0] == '-' || !std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+      }))
+    return std::nullopt;
+  const struct passwd* user = getpwnam(name.c_str());
+  const std::string home = user && user->pw_dir && *user->pw_dir ? user->pw_dir : "/home/" + name;
+  return home + std::string(text.substr(slash));
+}
+
 // Text without a scheme: a host (perhaps with a login, a port, a path) or
 // words to search for.
 TypedAddress read_schemeless(std::string_view text)
@@ -264,14 +288,22 @@ TypedAddress read_schemeless(std::string_view text)
       parts->rest.empty())
     return search_for(text);
   // "intranet/", "intranet:8080", "some.domain/page": a port or a path
-  // shows that an address is meant.
+  // shows that an address is meant; "intranet/a b" is a page on the user's
+  // own network, "node.js/some page" words.
   if (host == Host::single_label || host == Host::unknown_top) {
     if (!parts->has_port && parts->rest.empty() && !parts->has_userinfo)
       return search_for(text);
-    if (has_space(parts->rest))
+    if (host == Host::unknown_top && has_space(parts->rest))
       return search_for(text);
   }
   const std::string address = spaces_escaped(text);
+  // A public host's ":80" is http's own port, no port of its own: such an
+  // address goes over https first as well, the port left out.
+  if (host == Host::public_name && parts->has_port && parts->port == "80") {
+    const size_t colon = parts->host.size() + (parts->has_userinfo ? parts->userinfo.size() + 1 : 0);
+    const std::string bare = spaces_escaped(std::string(text.substr(0, colon)) + std::string(parts->rest));
+    return {"https://" + bare, "http://" + bare};
+  }
   if (host != Host::public_name || (parts->has_port && parts->port != "443"))
     return {"http://" + address, {}};
   if (parts->has_port)
@@ -297,6 +329,8 @@ std::optional<TypedAddress> interpret_address(const std::string& typed)
     return file_address(std::string(text));
   if (text == "~" || text.substr(0, 2) == "~/")
     return file_address(g_get_home_dir() + std::string(text.substr(1)));
+  if (const auto home = users_home(text))
+    return file_address(*home);
 
   if (const size_t n = scheme_length(text)) {
     const std::string scheme = lower(text.substr(0, n));

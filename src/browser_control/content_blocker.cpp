@@ -4,6 +4,7 @@
 #include "browser_control/engine_owned.h"
 #include "browser_control/error_pages.h"
 #include "browser_control/page_state.h"
+#include "browser_control/web_process.h"
 #include "browser_control/web_process_messages.h"
 #include "browser_control/network_duties.h"
 #include "content_filter/bad_sites.h"
@@ -15,7 +16,9 @@
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -44,17 +47,22 @@ namespace {
 
 // The first line of the note kept beside the compiled filters; a new
 // converter writes a new one, and the filters are made anew.
-constexpr const char* note_format = "talvira content filters 4";
+constexpr const char* note_format = "talvira content filters 5";
 // The engine's most. It weighs each filter on its own against every request
 // a page makes, so one filter of blocks costs a request half what three
 // smaller ones did; compiling it takes a sixth more memory at its peak.
 constexpr size_t rules_per_filter = 150000;
-// The first start compiles when no page has loaded for this many checks,
-// this far apart: compiling takes seconds of both cores. The dangerous
-// pages' small filter goes first, after a shorter wait.
+// Filters of earlier lists serve while those of the new lists compile, when
+// no page has loaded for this many checks, this far apart: compiling takes
+// seconds of both cores.
 constexpr unsigned quiet_check_s = 2;
 constexpr int quiet_checks_needed = 3;
-constexpr int quiet_checks_for_pages = 2;
+// With no filters at all, the sites' pages wait for them, as in uBlock
+// Origin, but no longer than this: the system's lists compile in some 10 s
+// on two busy cores.
+constexpr unsigned longest_hold_s = 30;
+// Where the program installed finds the filters compiled when it was.
+constexpr const char* system_folder = "/var/cache/talvira/content-filters";
 
 constexpr const char* content_key = "talvira-content-blocker";
 constexpr const char* no_blocking_label = "Не блокировать на этом сайте";
@@ -70,16 +78,24 @@ constexpr const char* asset_folders[] = {
 };
 
 
+// Filters kept in a store, and what they were made of.
+struct Kept {
+  size_t filters = 0;
+  bool pages = false;
+  bool fit = false;  // made from the lists as they are now
+};
+
+enum class Source { none, own, installed };
+
 // What a background job reads and makes; handed back to the main loop.
 struct Job {
   std::vector<List> lists;
-  std::string note_path;
-  // Read: the lists as they are now, and whether the filters kept were
-  // made from them.
+  std::string note_path, installed_note_path;
+  // Read: the lists as they are now, and the filters to use now: kept ones
+  // made of them, or else ones of earlier lists while they are made anew.
   std::string note;
-  bool kept_filters_fit = false;
-  size_t kept_filters = 0;
-  bool kept_pages = false;
+  Source kept_from = Source::none;
+  Kept kept;
   std::unique_ptr<content_filter::BadSites> dangerous;
   // Converted: the filters to compile, and the dangerous pages' own.
   std::vector<std::string> filters;
@@ -90,9 +106,22 @@ struct Blocker {
   std::vector<List> lists;
   bool lists_given = false;
   bool compile_at_once = false;
+  bool urgent = false;  // nothing filters the pages yet: no waiting for quiet
   std::string folder;
   owned::Object<WebKitUserContentFilterStore> store;
+  // The filters compiled when the program was installed, and their store.
+  std::string installed;
+  bool installed_given = false;
+  owned::Object<WebKitUserContentFilterStore> installed_store;
   std::vector<owned::ContentFilter> filters;
+  // Filters of earlier lists are in use while those of the lists now are
+  // made: these take their place once all are in.
+  bool replacing = false;
+  std::vector<owned::ContentFilter> fresh;
+  // The sites' navigations waiting for the first filters.
+  bool holding = false;
+  guint hold_timer = 0;
+  std::vector<owned::Object<WebKitPolicyDecision>> held;
   owned::ContentFilter pages;
   bool pages_expected = false;
   std::unique_ptr<content_filter::BadSites> dangerous;
@@ -200,19 +229,71 @@ void set_pages(Content& content, bool on)
 void install_pages(WebKitUserContentFilter* filter)
 {
   Blocker& b = blocker();
-  b.pages.reset(webkit_user_content_filter_ref(filter));
+  // The one of earlier lists goes as this one comes.
   for (Content* content : b.contents)
-    if (content->pages_on)
+    if (content->pages_on) {
+      if (b.pages)
+        webkit_user_content_manager_remove_filter(content->manager, b.pages.get());
       webkit_user_content_manager_add_filter(content->manager, filter);
+    }
+  b.pages.reset(webkit_user_content_filter_ref(filter));
 }
 
 void install(WebKitUserContentFilter* filter)
 {
   Blocker& b = blocker();
+  if (b.replacing) {
+    b.fresh.emplace_back(webkit_user_content_filter_ref(filter));
+    return;
+  }
   b.filters.emplace_back(webkit_user_content_filter_ref(filter));
   for (Content* content : b.contents)
     if (content->filters_on)
       webkit_user_content_manager_add_filter(content->manager, filter);
+}
+
+// The new filters in place of the earlier lists', all at once: an
+// exception lifts only the blocks of its own filter.
+void replace_filters()
+{
+  Blocker& b = blocker();
+  for (Content* content : b.contents) {
+    if (!content->filters_on)
+      continue;
+    for (const owned::ContentFilter& filter : b.filters)
+      webkit_user_content_manager_remove_filter(content->manager, filter.get());
+    for (const owned::ContentFilter& filter : b.fresh)
+      webkit_user_content_manager_add_filter(content->manager, filter.get());
+  }
+  b.filters = std::move(b.fresh);
+  b.fresh.clear();
+  b.replacing = false;
+}
+
+// --- holding the sites' pages until there are filters
+
+void stop_holding()
+{
+  Blocker& b = blocker();
+  b.holding = false;
+  if (b.hold_timer)
+    g_source_remove(b.hold_timer);
+  b.hold_timer = 0;
+  for (const auto& decision : std::exchange(b.held, {}))
+    webkit_policy_decision_use(decision.get());
+}
+
+void start_holding()
+{
+  Blocker& b = blocker();
+  if (b.holding)
+    return;
+  b.holding = true;
+  b.hold_timer = g_timeout_add_seconds(longest_hold_s, [](gpointer) -> gboolean {
+    blocker().hold_timer = 0;
+    stop_holding();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
 }
 
 bool wanted_on(const std::string& uri)
@@ -281,6 +362,15 @@ void forget_kept_from(size_t first)
 void all_compiled()
 {
   Blocker& b = blocker();
+  if (b.replacing) {
+    // Should a new filter fail, the earlier lists' stay, whole.
+    if (!b.failed && !b.fresh.empty())
+      replace_filters();
+    b.fresh.clear();
+    b.replacing = false;
+  }
+  b.urgent = false;
+  stop_holding();
   if (b.failed)
     return;
   const std::string note = b.note + "filters " + std::to_string(b.filters.size()) + (b.pages ? " pages" : "") + "\n";
@@ -319,10 +409,12 @@ bool quiet()
 void when_quiet(void (*then)(), int checks = quiet_checks_needed)
 {
   Blocker& b = blocker();
-  if (b.compile_at_once) {
+  if (b.compile_at_once || b.urgent) {
     then();
     return;
   }
+  if (b.quiet_timer)
+    g_source_remove(b.quiet_timer);
   b.quiet_checks = 0;
   b.quiet_checks_needed = checks;
   b.when_quiet = then;
@@ -337,10 +429,16 @@ void when_quiet(void (*then)(), int checks = quiet_checks_needed)
   }, nullptr);
 }
 
+size_t compiled()
+{
+  const Blocker& b = blocker();
+  return (b.replacing ? b.fresh.size() : b.filters.size()) + b.failed;
+}
+
 void compile_next()
 {
   Blocker& b = blocker();
-  const size_t done = b.filters.size() + b.failed;
+  const size_t done = compiled();
   if (done >= b.pending.size()) {
     b.pending.clear();
     all_compiled();
@@ -348,7 +446,7 @@ void compile_next()
   }
   when_quiet([] {
     Blocker& b = blocker();
-    const size_t next = b.filters.size() + b.failed;
+    const size_t next = compiled();
     std::string& json = b.pending[next];
     const owned::Bytes source(g_bytes_new_take(g_strndup(json.data(), json.size()), json.size()));
     std::string().swap(json);
@@ -400,94 +498,178 @@ void on_converted(std::unique_ptr<Job> job)
   Blocker& b = blocker();
   b.pending = std::move(job->filters);
   b.expected = b.pending.size();
+  b.failed = 0;
+  if (b.pending.empty()) {
+    stop_holding();
+    b.replacing = false;
+    return;
+  }
   compile_next();
 }
 
+void convert_and_compile()
+{
+  auto job = std::make_unique<Job>();
+  job->lists = blocker().lists;
+  in_background(std::move(job), convert, on_converted);
+}
+
+// Once the browser is idle: the dangerous pages' filter first, should it be
+// due, then the rest.
 void compile_anew()
 {
   when_quiet([] {
-    auto job = std::make_unique<Job>();
-    job->lists = blocker().lists;
-    in_background(std::move(job), convert, on_converted);
+    Blocker& b = blocker();
+    if (!b.pages_json.empty())
+      compile_pages(b.pages_json);
+    std::string().swap(b.pages_json);
+    convert_and_compile();
   });
 }
 
-void load_kept(size_t count, bool pages)
+// The dangerous pages' filter made anew from the lists, at once.
+void make_pages_filter()
+{
+  auto job = std::make_unique<Job>();
+  job->lists = blocker().lists;
+  in_background(
+      std::move(job),
+      [](Job& job) {
+        content_filter::Converter pages;
+        for (const List& list : job.lists)
+          if (list.use == List::Use::dangerous)
+            pages.add_list(read_file(list.path), content_filter::Converter::Use::dangerous);
+        job.pages = pages.page_filter();
+      },
+      [](std::unique_ptr<Job> job) {
+        if (!job->pages.empty())
+          compile_pages(job->pages);
+      });
+}
+
+// No filters to use: the sites' pages wait while the filters are made, at
+// once.
+void compile_first()
 {
   Blocker& b = blocker();
-  b.expected = count;
-  b.pages_expected = pages;
-  if (pages)
+  start_holding();
+  b.urgent = true;
+  if (!b.pages && !b.pages_json.empty())
+    compile_pages(b.pages_json);
+  else if (!b.pages)
+    make_pages_filter();
+  std::string().swap(b.pages_json);
+  convert_and_compile();
+}
+
+// What is still loading of the kept filters.
+struct Loading {
+  size_t left;
+  bool current;
+};
+
+// All the kept filters are loaded, or failed to.
+void kept_loaded(GObject* store, bool current)
+{
+  Blocker& b = blocker();
+  if (!b.failed) {
+    stop_holding();
+    if (!current) {
+      // Earlier lists' filters: in use while the lists' own are made when
+      // the browser is idle.
+      b.replacing = true;
+      compile_anew();
+    } else if (store == G_OBJECT(b.store.get())) {
+      forget_kept_from(b.filters.size());
+    }
+    return;
+  }
+  // Something took the kept filters away (or a newer engine reads them no
+  // more): made anew, all of them, before the sites' pages.
+  for (Content* content : b.contents)
+    set_filters(*content, false);
+  b.filters.clear();
+  b.failed = 0;
+  b.replacing = false;
+  for (PageState* state : b.views)
+    state->blocking.content->filters_on = wanted_on(uri_of(state->view));
+  compile_first();
+}
+
+// Loads the filters kept in `store`; `current` when they were made from the
+// lists as they are now, else they serve until those are made.
+void load_kept(WebKitUserContentFilterStore* store, const Kept& kept, bool current)
+{
+  Blocker& b = blocker();
+  b.expected = kept.filters;
+  b.pages_expected = kept.pages;
+  auto* loading = new Loading{kept.filters + (kept.pages ? 1 : 0), current};
+  if (kept.pages)
     webkit_user_content_filter_store_load(
-        b.store.get(), pages_id, nullptr,
-        [](GObject* store, GAsyncResult* result, gpointer) {
-          const owned::ContentFilter filter(
-              webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr));
-          if (!filter) {
-            blocker().pages_expected = false;
-            return;
-          }
-          install_pages(filter.get());
-        },
-        nullptr);
-  auto* left = new size_t(count);
-  for (size_t i = 0; i < count; ++i)
-    webkit_user_content_filter_store_load(
-        b.store.get(), filter_id(i).c_str(), nullptr,
+        store, pages_id, nullptr,
         [](GObject* store, GAsyncResult* result, gpointer data) {
-          auto* left = static_cast<size_t*>(data);
+          auto* loading = static_cast<Loading*>(data);
           const owned::ContentFilter filter(
               webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr));
-          if (filter) {
-            install(filter.get());
-          } else {
-            ++blocker().failed;
-          }
-          if (--*left)
+          if (filter)
+            install_pages(filter.get());
+          else
+            blocker().pages_expected = false;
+          if (--loading->left)
             return;
-          delete left;
-          Blocker& b = blocker();
-          if (!b.failed) {
-            forget_kept_from(b.filters.size());
-            return;
-          }
-          // Something took the kept filters away: made anew, all of them.
-          for (Content* content : b.contents)
-            set_filters(*content, false);
-          b.filters.clear();
-          b.failed = 0;
-          for (PageState* state : b.views)
-            state->blocking.content->filters_on = wanted_on(uri_of(state->view));
-          compile_anew();
-          if (!b.pages) {
-            // The pages' filter went too: made again from the lists.
-            auto job = std::make_unique<Job>();
-            job->lists = b.lists;
-            in_background(
-                std::move(job),
-                [](Job& job) {
-                  content_filter::Converter pages;
-                  for (const List& list : job.lists)
-                    if (list.use == List::Use::dangerous)
-                      pages.add_list(read_file(list.path), content_filter::Converter::Use::dangerous);
-                  job.pages = pages.page_filter();
-                },
-                [](std::unique_ptr<Job> job) {
-                  if (!job->pages.empty())
-                    compile_pages(job->pages);
-                });
-          }
+          const bool current = loading->current;
+          delete loading;
+          kept_loaded(store, current);
         },
-        left);
+        loading);
+  for (size_t i = 0; i < kept.filters; ++i)
+    webkit_user_content_filter_store_load(
+        store, filter_id(i).c_str(), nullptr,
+        [](GObject* store, GAsyncResult* result, gpointer data) {
+          auto* loading = static_cast<Loading*>(data);
+          const owned::ContentFilter filter(
+              webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr));
+          if (filter)
+            install(filter.get());
+          else
+            ++blocker().failed;
+          if (--loading->left)
+            return;
+          const bool current = loading->current;
+          delete loading;
+          kept_loaded(store, current);
+        },
+        loading);
 }
 
 // --- reading the lists at start
 
-void read_lists(Job& job)
+// What a store's note says of the filters it keeps, for the lists' `note`.
+Kept kept_in(const std::string& note_path, const std::string& note)
+{
+  Kept kept;
+  const std::string text = read_file(note_path);
+  const std::string format = std::string(note_format) + "\n";
+  if (text.compare(0, format.size(), format) != 0)
+    return kept;
+  const size_t counts = text.rfind("\nfilters ");
+  if (counts == std::string::npos)
+    return kept;
+  kept.filters = std::strtoul(text.c_str() + counts + 9, nullptr, 10);
+  kept.pages = text.find(" pages", counts) != std::string::npos;
+  kept.fit = text.compare(0, counts + 1, note) == 0 && counts + 1 == note.size();
+  return kept;
+}
+
+// The lists present on the system, and the note that names them as they are
+// now: a list changed or replaced has another size or time.
+std::string note_of(std::vector<List>& lists)
 {
   std::vector<List> present;
   std::string note = std::string(note_format) + "\n";
-  for (const List& list : job.lists) {
+  note += "engine " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+          "." + std::to_string(webkit_get_micro_version()) + "\n";
+  for (const List& list : lists) {
     GStatBuf st;
     if (g_stat(list.path.c_str(), &st) != 0)
       continue;
@@ -495,27 +677,45 @@ void read_lists(Job& job)
     note += list.path + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
             std::to_string(st.st_mtim.tv_nsec) + "\n";
   }
-  job.lists = present;
-  job.note = note;
-  if (present.empty())
-    return;
+  lists = present;
+  return note;
+}
+
+// Our own reading of the lists of dangerous sites, for the warning page.
+void read_dangerous(Job& job)
+{
   auto dangerous = std::make_unique<content_filter::BadSites>();
-  for (const List& list : present)
+  for (const List& list : job.lists)
     if (list.use == List::Use::dangerous)
       dangerous->add_list(list.name, read_file(list.path));
   job.dangerous = std::move(dangerous);
+}
 
-  const std::string kept = read_file(job.note_path);
-  const std::string count_line = kept.size() > note.size() ? kept.substr(note.size()) : "";
-  if (kept.compare(0, note.size(), note) == 0 && count_line.rfind("filters ", 0) == 0) {
-    job.kept_filters = std::strtoul(count_line.c_str() + 8, nullptr, 10);
-    job.kept_pages = count_line.find(" pages") != std::string::npos;
-    job.kept_filters_fit = job.kept_filters > 0;
-  }
-  if (job.kept_filters_fit)
+void read_lists(Job& job)
+{
+  job.note = note_of(job.lists);
+  if (job.lists.empty())
     return;
+
+  // Our own, then the installed ones; failing filters of the lists as they
+  // are now, those of earlier lists.
+  const Kept own = kept_in(job.note_path, job.note);
+  const Kept installed = job.installed_note_path.empty() ? Kept{} : kept_in(job.installed_note_path, job.note);
+  if (own.fit && own.filters > 0)
+    job.kept = own, job.kept_from = Source::own;
+  else if (installed.fit && installed.filters > 0)
+    job.kept = installed, job.kept_from = Source::installed;
+  else if (installed.filters > 0)
+    job.kept = installed, job.kept_from = Source::installed;
+  else if (own.filters > 0)
+    job.kept = own, job.kept_from = Source::own;
+  // Kept filters go in at once, the pages waiting for them: the lists are
+  // read for the warning page afterwards.
+  if (job.kept.fit)
+    return;
+  read_dangerous(job);
   content_filter::Converter pages;
-  for (const List& list : present)
+  for (const List& list : job.lists)
     if (list.use == List::Use::dangerous)
       pages.add_list(read_file(list.path), content_filter::Converter::Use::dangerous);
   job.pages = pages.page_filter();
@@ -527,29 +727,41 @@ void on_lists_read(std::unique_ptr<Job> job)
   b.lists = job->lists;
   b.note = job->note;
   b.dangerous = std::move(job->dangerous);
+  const std::string own_note = b.folder + "/lists";
   if (b.lists.empty()) {
+    stop_holding();
     // The lists were taken off the system: so are the filters made of them.
-    if (g_file_test((b.folder + "/lists").c_str(), G_FILE_TEST_EXISTS)) {
-      g_unlink((b.folder + "/lists").c_str());
+    if (g_file_test(own_note.c_str(), G_FILE_TEST_EXISTS)) {
+      g_unlink(own_note.c_str());
       forget_kept_from(0);
     }
     return;
   }
-  if (job->kept_filters_fit) {
-    load_kept(job->kept_filters, job->kept_pages);
+  b.pages_json = std::move(job->pages);
+  if (!b.dangerous) {
+    auto reading = std::make_unique<Job>();
+    reading->lists = b.lists;
+    in_background(std::move(reading), read_dangerous,
+                  [](std::unique_ptr<Job> job) { blocker().dangerous = std::move(job->dangerous); });
+  }
+  if (job->kept_from == Source::installed && job->kept.fit) {
+    // Ours are of no more use.
+    if (g_file_test(own_note.c_str(), G_FILE_TEST_EXISTS)) {
+      g_unlink(own_note.c_str());
+      forget_kept_from(0);
+    }
+  } else if (job->kept_from == Source::own && !job->kept.fit) {
+    // Ours are remade in their own place: without the note they are not
+    // taken for either lists' should the browser stop halfway.
+    g_unlink(own_note.c_str());
+  }
+  if (job->kept_from != Source::none) {
+    load_kept(job->kept_from == Source::own ? b.store.get() : b.installed_store.get(), job->kept, job->kept.fit);
     return;
   }
-  b.pages_json = std::move(job->pages);
-  when_quiet(
-      [] {
-        Blocker& b = blocker();
-        if (!b.pages_json.empty())
-          compile_pages(b.pages_json);
-        std::string().swap(b.pages_json);
-        compile_anew();
-      },
-      quiet_checks_for_pages);
+  compile_first();
 }
+
 
 // --- the view's own events
 
@@ -568,7 +780,9 @@ void load_changed(PageState& page, WebKitLoadEvent event)
   PageState* state = state_of(page.view);
   if (!state)
     return;
-  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED)
+  // And the page's own again once a load is over, should it have ended
+  // before its page came (a download, a failure).
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED || event == WEBKIT_LOAD_FINISHED)
     follow_site(*state);
   if (event != WEBKIT_LOAD_COMMITTED)
     return;
@@ -579,6 +793,32 @@ void load_changed(PageState& page, WebKitLoadEvent event)
 }
 
 namespace {
+
+// Connected after the duties that ignore a navigation, so it sees only those
+// that go on.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data)
+{
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = raw ? raw : "";
+  auto* state = static_cast<PageState*>(data);
+  // The page the user asked for gets its site's filters before the engine
+  // asks for it: what its document hides is fixed as it is asked for, and
+  // the view hears of the load only later. The engine names no frame here,
+  // so only the user's own address is known to be the page's.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && state->loads.user_load && is_site(uri) &&
+      site::host_of(uri) == site::host_of(*state->loads.user_load))
+    set_filters(*state->blocking.content, wanted_on(uri));
+  Blocker& b = blocker();
+  if (!b.holding || !is_site(uri))
+    return FALSE;
+  b.held.emplace_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
+  return TRUE;
+}
 
 gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data)
 {
@@ -643,6 +883,22 @@ void use_lists(std::vector<List> lists)
   b.compile_at_once = true;
 }
 
+void use_lists_as_installed(std::vector<List> lists, std::string compiled)
+{
+  Blocker& b = blocker();
+  b.lists = std::move(lists);
+  b.lists_given = true;
+  b.installed = std::move(compiled);
+  b.installed_given = true;
+  b.compile_at_once = false;
+}
+
+std::string installed_folder()
+{
+  const std::string build = web_process::own_folder("content-filters", "");
+  return build.rfind(TALVIRA_BUILD_DIR, 0) == 0 ? build : system_folder;
+}
+
 void attach_to_context(WebKitWebContext*)
 {
   Blocker& b = blocker();
@@ -652,7 +908,106 @@ void attach_to_context(WebKitWebContext*)
   auto job = std::make_unique<Job>();
   job->lists = b.lists_given ? b.lists : system_lists();
   job->note_path = b.folder + "/lists";
+  // The tests' own lists are never the installed ones.
+  if (!b.installed_given && !b.lists_given)
+    b.installed = installed_folder();
+  if (!b.installed.empty() && g_file_test((b.installed + "/lists").c_str(), G_FILE_TEST_EXISTS)) {
+    b.installed_store.reset(webkit_user_content_filter_store_new(b.installed.c_str()));
+    job->installed_note_path = b.installed + "/lists";
+  }
+  // The sites' pages wait until the blocker knows what it has, and has it
+  // in place; in a moment where the filters are kept.
+  if (!job->lists.empty())
+    start_holding();
   in_background(std::move(job), read_lists, on_lists_read);
+}
+
+namespace {
+
+bool save_now(WebKitUserContentFilterStore* store, const std::string& id, const std::string& json)
+{
+  struct Saving {
+    GMainLoop* loop;
+    bool saved = false;
+  } saving{g_main_loop_new(nullptr, FALSE)};
+  const owned::Bytes source(g_bytes_new(json.data(), json.size()));
+  webkit_user_content_filter_store_save(
+      store, id.c_str(), source.get(), nullptr,
+      [](GObject* store, GAsyncResult* result, gpointer data) {
+        auto* saving = static_cast<Saving*>(data);
+        GError* error = nullptr;
+        const owned::ContentFilter filter(
+            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
+        const owned::Error failed(error);
+        if (!filter)
+          g_printerr("content filter not compiled: %s\n", failed->message);
+        saving->saved = filter != nullptr;
+        g_main_loop_quit(saving->loop);
+      },
+      &saving);
+  g_main_loop_run(saving.loop);
+  g_main_loop_unref(saving.loop);
+  return saving.saved;
+}
+
+void remove_folder(const std::string& folder)
+{
+  if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir))
+      g_unlink((folder + "/" + name).c_str());
+    g_dir_close(dir);
+  }
+  g_rmdir(folder.c_str());
+}
+
+}  // namespace
+
+bool compile_into(const std::string& folder, const std::vector<List>& given)
+{
+  std::vector<List> lists = given;
+  const std::string note = note_of(lists);
+  const std::string made = folder + ".new";
+  remove_folder(made);
+  if (g_mkdir_with_parents(made.c_str(), 0755) != 0)
+    return false;
+  std::string counts = "filters 0\n";
+  if (!lists.empty()) {
+    Job job;
+    job.lists = lists;
+    convert(job);
+    content_filter::Converter pages;
+    for (const List& list : lists)
+      if (list.use == List::Use::dangerous)
+        pages.add_list(read_file(list.path), content_filter::Converter::Use::dangerous);
+    job.pages = pages.page_filter();
+    const owned::Object<WebKitUserContentFilterStore> store(webkit_user_content_filter_store_new(made.c_str()));
+    for (size_t i = 0; i < job.filters.size(); ++i)
+      if (!save_now(store.get(), filter_id(i), job.filters[i])) {
+        remove_folder(made);
+        return false;
+      }
+    const bool pages_saved = !job.pages.empty() && save_now(store.get(), pages_id, job.pages);
+    counts = "filters " + std::to_string(job.filters.size()) + (pages_saved ? " pages" : "") + "\n";
+  }
+  const std::string text = note + counts;
+  if (!g_file_set_contents((made + "/lists").c_str(), text.data(), static_cast<gssize>(text.size()), nullptr))
+    return false;
+  // Read by every user of the machine.
+  if (GDir* dir = g_dir_open(made.c_str(), 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir))
+      g_chmod((made + "/" + name).c_str(), 0644);
+    g_dir_close(dir);
+  }
+  g_chmod(made.c_str(), 0755);
+  // The new folder in place of the old in one step: a browser that has the
+  // old filters open keeps them, one that starts finds the old or the new.
+  if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
+    if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0)
+      return false;
+    remove_folder(made);
+    return true;
+  }
+  return g_rename(made.c_str(), folder.c_str()) == 0;
 }
 
 void attach_to_view(WebKitWebView* view)
@@ -668,12 +1023,14 @@ void attach_to_view(WebKitWebView* view)
     views.erase(std::remove(views.begin(), views.end(), static_cast<PageState*>(p)), views.end());
   }, state);
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), state);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
 }
 
 bool filters_ready()
 {
   const Blocker& b = blocker();
-  return b.expected > 0 && b.filters.size() == b.expected && b.pending.empty() && (b.pages || !b.pages_expected);
+  return b.expected > 0 && !b.replacing && b.filters.size() == b.expected && b.pending.empty() &&
+         (b.pages || !b.pages_expected);
 }
 
 bool dangerous_sites_ready()

@@ -29,6 +29,20 @@ std::vector<List> system_lists();
 // For tests: these lists in place of the system's, compiled as soon as they
 // are read rather than when the browser is idle. Before the engine starts.
 void use_lists(std::vector<List> lists);
+// For tests: these lists, with `compiled` as the folder the filters were
+// compiled into when the program was installed (it may hold none), and the
+// rest as at a real start.
+void use_lists_as_installed(std::vector<List> lists, std::string compiled);
+
+// The filters compiled ahead of the program's first start, when it is built
+// or installed (talvira-compile-filters), into a folder of the engine's
+// store: the build's own for a program run from the build, /var/cache/talvira
+// otherwise.
+std::string installed_folder();
+// Compiles `lists` into the store `folder`, anew and whole: made beside it
+// and put in its place at once, so that a browser reading it meanwhile
+// finds the old filters or the new. False when the engine took no filter.
+bool compile_into(const std::string& folder, const std::vector<List>& lists);
 
 // Once, for the shared context.
 void attach_to_context(WebKitWebContext* context);

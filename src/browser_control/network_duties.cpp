@@ -403,8 +403,9 @@ void user_loads(WebKitWebView* view, const std::string& address)
 
 void attach_to_view(WebKitWebView* view)
 {
-  content_blocker::attach_to_view(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  // After ours: the blocker sees only the navigations that go on.
+  content_blocker::attach_to_view(view);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), nullptr);
   g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), nullptr);

@@ -87,7 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"wiki.internal", "http://wiki.internal"},
                     AddressCase{"router.home.arpa", "http://router.home.arpa"},
                     AddressCase{"intranet/", "http://intranet/"},
-                    AddressCase{"intranet:8080", "http://intranet:8080"}));
+                    AddressCase{"intranet:8080", "http://intranet:8080"},
+                    // http's own port is no port of the host's own.
+                    AddressCase{"example.com:80", "https://example.com", "http://example.com"},
+                    AddressCase{"ya.ru:80", "https://ya.ru", "http://ya.ru"},
+                    AddressCase{"anna:secret@ya.ru:80/a b", "https://anna:secret@ya.ru/a%20b",
+                                "http://anna:secret@ya.ru/a%20b"},
+                    AddressCase{"localhost:80", "http://localhost:80"}));
 
 // Numbers, times, coordinates and IPv4 shorthand are searched for.
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +138,16 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"node.js/some page", search("node.js%2Fsome%20page")},
                     AddressCase{"[::1][::1]", search("%5B%3A%3A1%5D%5B%3A%3A1%5D")},
                     AddressCase{"\"foo:bar\"", search("%22foo%3Abar%22")},
-                    AddressCase{"anna@mail.ru", search("anna%40mail.ru")}));
+                    AddressCase{"anna@mail.ru", search("anna%40mail.ru")},
+                    // A path with spaces on a host of the user's own network.
+                    AddressCase{"foo/bar baz", "http://foo/bar%20baz"},
+                    AddressCase{"user@foo/z z", "http://user@foo/z%20z"},
+                    AddressCase{"plonk/ #", "http://plonk/%20#"},
+                    AddressCase{"mozilla/ test /", "http://mozilla/%20test%20/"},
+                    // ".invalid" never resolves.
+                    AddressCase{"foo.invalid", search("foo.invalid")},
+                    AddressCase{"foo.invalid/a", search("foo.invalid%2Fa")},
+                    AddressCase{"ya.invalid:8080", search("ya.invalid%3A8080")}));
 
 // Spaces of every kind around the text do not count; a leading "?" searches.
 INSTANTIATE_TEST_SUITE_P(
@@ -154,5 +169,14 @@ TEST(InterpretAddress, ReadsATildeAsTheHomeFolder)
   ASSERT_TRUE(folder.has_value());
   EXPECT_EQ(folder->address, Glib::filename_to_uri(home));
 }
+
+// "~user" is that user's home folder, as in the shell; under /home for a
+// user the system does not know.
+INSTANTIATE_TEST_SUITE_P(
+    UsersHome, InterpretAddress,
+    testing::Values(AddressCase{"~talvira-no-such-user", "file:///home/talvira-no-such-user"},
+                    AddressCase{"~talvira-no-such-user/bar", "file:///home/talvira-no-such-user/bar"},
+                    AddressCase{"~root/a b.html", "file:///root/a%20b.html"},
+                    AddressCase{"~ 5 минут", search("~%205%20%D0%BC%D0%B8%D0%BD%D1%83%D1%82")}));
 
 }  // namespace

@@ -266,6 +266,24 @@ TEST_F(ContentBlockerTest, NoBlockingOnASiteForTheRunFromThePagesMenu)
   EXPECT_EQ(display_of(".ad-box"), "none");
 }
 
+// The site typed after one the user let alone hides what the lists hide
+// from its first page on, not only once it is loaded again.
+TEST_F(ContentBlockerTest, TheSiteTypedAfterOneLetAloneHidesFromItsFirstPage)
+{
+  server.add_page("/plain", html_page("Просто", "<div class='ad-box'>реклама</div>"));
+  // The listed host, let alone and opened all the same though the test's
+  // list of dangerous sites names it.
+  const std::string let_alone = listed("/plain");
+  site::for_run().content_blocking.add(let_alone);
+  site::for_run().dangerous_sites.add(let_alone);
+  control->Navigate(let_alone);
+  ASSERT_TRUE(pump_until([&] { return control->LocationName() == "Просто" && !control->Busy(); }));
+  EXPECT_NE(display_of(".ad-box"), "none") << "the site let alone hides all the same";
+  load(server.url("/plain"));
+  ASSERT_EQ(control->LocationURL(), server.url("/plain"));
+  EXPECT_EQ(display_of(".ad-box"), "none") << "the next site's page shows what the lists hide";
+}
+
 TEST_F(ContentBlockerTest, ADangerousSiteIsWarnedOfWithNoRequestAndOpensOnTheUsersClick)
 {
   server.add_page("/", html_page("Опасный сайт"));

@@ -113,6 +113,12 @@ package)
     [ -n "$(apt-cache policy "$name" | sed -n 's/^ *Candidate: //p' | grep -v '(none)')" ] \
       || fail "the archive has no $name"
   done
+  # The filters are compiled at install and whenever the lists change.
+  dpkg-deb -e "$deb" "$tmp/control"
+  grep -q "talvira-compile-filters /var/cache/talvira/content-filters" "$tmp/control/postinst" \
+    || fail "the postinst does not compile the filters"
+  grep -q "^interest-noawait /usr/share/mozilla/extensions/" "$tmp/control/triggers" \
+    || fail "no trigger on the lists of uBlock Origin"
   dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's#^\./##' | LC_ALL=C sort > "$tmp/list"
   diff -u "$expected" "$tmp/list" || fail "the package's files differ from $expected"
   # apt must be able to satisfy every dependency from what the archive offers.
