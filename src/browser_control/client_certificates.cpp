@@ -142,9 +142,14 @@ owned::Object<GTlsCertificate> load_file(Gtk::Window* over, const std::string& p
   GError* error = nullptr;
   owned::Object<GTlsCertificate> certificate(g_tls_certificate_new_from_file(path.c_str(), &error));
   owned::Error failure(error);
-  while (!certificate && failure && g_error_matches(failure.get(), G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE_PASSWORD)) {
+  for (bool again = false;
+       !certificate && failure && g_error_matches(failure.get(), G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE_PASSWORD);
+       again = true) {
     Secret password;
-    if (!ask_secret(over, "Файл сертификата защищён паролем. Введите пароль:", password))
+    if (!ask_secret(over,
+                    again ? "Пароль не подошёл. Введите пароль файла сертификата ещё раз:"
+                          : "Файл сертификата защищён паролем. Введите пароль:",
+                    password))
       return nullptr;
     error = nullptr;
     certificate.reset(g_tls_certificate_new_from_file_with_password(path.c_str(), password.c_str(), &error));
@@ -413,17 +418,25 @@ private:
       turn->bar_gone();
   }
 
+  // Once, however many ends it meets: the user's answer, and then the engine
+  // taking back the handshake the site hung up on.
   void go()
   {
-    answered_ = true;
+    if (gone_)
+      return;
+    gone_ = answered_ = true;
     load_link_.disconnect();
     g_cancellable_cancel(listing_.get());
     hide();
     tell_turn();
-    Glib::signal_idle().connect_once([this] {
-      if (Gtk::Container* box = get_parent())
-        box->remove(*this);
-    });
+    // Out of its box once idle; the connection ends with the bar.
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &Question::leave_box));
+  }
+
+  void leave_box()
+  {
+    if (Gtk::Container* box = get_parent())
+      box->remove(*this);
   }
 
   // The question goes with the last of its requests.
@@ -450,6 +463,7 @@ private:
   std::vector<token_certificates::Certificate> tokens_;
   std::vector<Offer> offers_;
   bool answered_ = false;
+  bool gone_ = false;
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Label text_, problem_;
   Gtk::ComboBoxText choice_;
@@ -628,14 +642,16 @@ bool load_again(WebKitWebView* view, const std::string& uri, const GError* error
 
 bool refused_for_want_of_certificate(const std::string& uri, const GError* error)
 {
-  // A server that requires a certificate ends the handshake that brought none.
   const auto choice = site::for_run().client_certificates.choice_for(uri);
   if (!choice || !choice->none)
     return false;
-  if (!g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_CERTIFICATE_REQUIRED))
-    return false;
+  // Sending nothing did not get the user in: next time they choose again.
   site::for_run().client_certificates.forget(uri);
-  return true;
+  // A server that requires a certificate ends the connection that brought
+  // none: over TLS 1.3 saying so, over TLS 1.2 often only by hanging up
+  // (libsoup: "Connection terminated unexpectedly").
+  return error->domain == G_TLS_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED);
 }
 
 }  // namespace client_certificates

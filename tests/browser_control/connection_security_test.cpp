@@ -484,6 +484,110 @@ TEST_F(ClientCertificateTest, ACertificateFromAFileReachesTheSiteAndIsKeptForThe
   EXPECT_EQ(chooser.seen(), 1);
 }
 
+// A PKCS#12 file behind a password: a wrong one is asked for again, saying
+// so, and the right one goes on the first «Отправить».
+TEST_F(ClientCertificateTest, APasswordProtectedFileIsSentOnTheFirstTry)
+{
+  const std::string file = TestAuthority::get().client_certificate_pkcs12("Вера Соколова", "верный-пароль");
+  const auto tls = asking(G_TLS_AUTHENTICATION_REQUIRED);
+  WindowWatch chooser(client_certificates::file_dialog_name, [&](Gtk::Window& dialog) {
+    auto* files = dynamic_cast<Gtk::FileChooserDialog*>(&dialog);
+    ASSERT_NE(files, nullptr);
+    files->set_filename(file);
+    Glib::signal_timeout().connect([files, file] {
+      if (files->get_filename() != file)
+        return true;
+      files->response(Gtk::RESPONSE_OK);
+      return false;
+    }, 20);
+  });
+  std::vector<std::string> asked;
+  WindowWatch password(client_certificates::password_dialog_name, [&](Gtk::Window& dialog) {
+    asked.push_back(texts_under(dialog).front());
+    find_named<Gtk::Entry>(dialog, "password")->set_text(asked.size() == 1 ? "неверный" : "верный-пароль");
+    find_button(dialog, "ОК")->clicked();
+  });
+  control->Navigate(tls->url("/"));
+  Gtk::InfoBar* question = wait_for_question();
+  ASSERT_NE(question, nullptr);
+  find_button(*question, "Выбрать файл…")->clicked();
+  auto* choice = find_named<Gtk::ComboBoxText>(*question, "choice");
+  // Offered among the certificates of the run, and chosen.
+  ASSERT_TRUE(pump_until([&] { return choice->get_active_text().raw().rfind("Вера Соколова", 0) == 0; }))
+      << texts_under(*question).back();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "Файл сертификата защищён паролем. Введите пароль:");
+  EXPECT_EQ(asked[1], "Пароль не подошёл. Введите пароль файла сертификата ещё раз:");
+  find_button(*question, "Отправить")->clicked();
+  ASSERT_TRUE(wait_for_title("CN=Вера Соколова")) << control->LocationName();
+}
+
+// A server that asks for a certificate, lets the handshake end without one
+// and then hangs up, as servers of TLS 1.2 that require one may: no
+// "certificate required" reaches the browser, only the end of the connection.
+class HangingUpServer {
+public:
+  explicit HangingUpServer(GTlsCertificate* certificate) : certificate_(certificate)
+  {
+    service_.reset(g_socket_service_new());
+    GError* error = nullptr;
+    port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_.get()), nullptr, &error);
+    owned::Error failure(error);
+    g_signal_connect(service_.get(), "incoming", G_CALLBACK(incoming), this);
+    g_socket_service_start(service_.get());
+  }
+  ~HangingUpServer() { g_socket_service_stop(service_.get()); }
+  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+  static gboolean incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data)
+  {
+    auto* self = static_cast<HangingUpServer*>(data);
+    GIOStream* tls = g_tls_server_connection_new(G_IO_STREAM(connection), self->certificate_, nullptr);
+    if (!tls)
+      return TRUE;
+    g_object_set(tls, "authentication-mode", G_TLS_AUTHENTICATION_REQUESTED, nullptr);
+    g_tls_connection_handshake_async(
+        G_TLS_CONNECTION(tls), G_PRIORITY_DEFAULT, nullptr,
+        // The connection alone: a handshake may end after the server.
+        [](GObject* source, GAsyncResult* result, gpointer) {
+          g_tls_connection_handshake_finish(G_TLS_CONNECTION(source), result, nullptr);
+          g_io_stream_close(G_IO_STREAM(source), nullptr, nullptr);
+          g_object_unref(source);
+        },
+        nullptr);
+    return TRUE;
+  }
+
+  GTlsCertificate* certificate_;
+  owned::Object<GSocketService> service_;
+  guint16 port_ = 0;
+};
+
+// «Не отправлять» at a site that then hangs up: our page says it wants a
+// certificate, and trying again asks again.
+TEST_F(ClientCertificateTest, DecliningASiteThatHangsUpCanBeChosenAgain)
+{
+  const owned::Object<GTlsCertificate> certificate = valid_for_loopback();
+  HangingUpServer server(certificate.get());
+  for (const char* how : {"Попробовать снова", "typed again"}) {
+    SCOPED_TRACE(how);
+    control->Navigate(server.url());
+    Gtk::InfoBar* question = wait_for_question();
+    ASSERT_NE(question, nullptr) << "not asked; " << control->LocationName().raw();
+    find_button(*question, "Не отправлять")->clicked();
+    ASSERT_TRUE(wait_for_title("Сайту нужен сертификат")) << control->LocationName();
+    EXPECT_EQ(control->LocationURL(), server.url());
+    if (std::string(how) == "Попробовать снова") {
+      script("document.getElementById('retry').click(); 1");
+      question = wait_for_question();
+      ASSERT_NE(question, nullptr) << "not asked again; " << control->LocationName().raw();
+      find_button(*question, "Не отправлять")->clicked();
+      ASSERT_TRUE(wait_for_title("Сайту нужен сертификат")) << control->LocationName();
+    }
+  }
+}
+
 // A certificate on a token is offered by its name and its token's, and
 // sent once the engine has its PIN: a wrong PIN is asked for again, a
 // cancelled one sends nothing; the right one reaches the site, and the

@@ -123,6 +123,15 @@ std::string TestAuthority::client_certificate_file(const std::string& common_nam
   return issue("client", "cn = " + common_name + "\nexpiration_days = 2\ntls_www_client\nsigning_key\n", false);
 }
 
+std::string TestAuthority::client_certificate_pkcs12(const std::string& common_name, const std::string& password)
+{
+  const std::string pem = client_certificate_file(common_name);
+  const std::string p12 = pem.substr(0, pem.size() - 4) + ".p12";
+  run_tool("certtool --to-p12 --load-certificate " + pem + " --load-privkey " + pem + " --p12-name client" +
+           " --password " + password + " --outder --outfile " + p12);
+  return p12;
+}
+
 bool TestAuthority::trust_in_this_process()
 {
   const uid_t uid = geteuid();

@@ -35,6 +35,8 @@ public:
   // A client's certificate and key, signed by the authority, as one PEM file
   // (certificate, then key); its subject's common name is `common_name`.
   std::string client_certificate_file(const std::string& common_name);
+  // The same as a PKCS#12 file, behind `password`.
+  std::string client_certificate_pkcs12(const std::string& common_name, const std::string& password);
 
   const std::string& certificate_file() const { return ca_cert_; }
 
