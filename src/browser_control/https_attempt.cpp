@@ -79,11 +79,13 @@ void load(WebKitWebView* view, const TypedAddress& typed)
 {
   State& state = state_of(view);
   state.end();
+  state.address.clear();
   const credentials::Split address = credentials::split(typed.address);
   if (typed.fallback.empty()) {
     credentials::load(view, address);
     return;
   }
+  state.address = address.address;
   state.host = duty_ui::host_of(address.address);
   state.fallback = typed.fallback;
   if (!site::https_first().tries_https(state.host)) {
@@ -92,6 +94,15 @@ void load(WebKitWebView* view, const TypedAddress& typed)
   }
   state.pending = true;
   credentials::load(view, address);
+}
+
+void again(WebKitWebView* view, const std::string& address)
+{
+  State& state = state_of(view);
+  if (state.pending || state.address.empty() || state.address != address)
+    return;
+  state.end();
+  state.pending = true;
 }
 
 void load_changed(PageState& page, WebKitLoadEvent event)

@@ -25,6 +25,10 @@ constexpr unsigned answer_seconds = 5;
 // first login request.
 void load(WebKitWebView* view, const TypedAddress& typed);
 
+// The engine broke off the typed load at `address` unasked, and it goes
+// again: an https attempt of it is tried anew.
+void again(WebKitWebView* view, const std::string& address);
+
 // From the view's load duties: each load event, and a failed load; true
 // when the failure was the https attempt's and http is loading instead.
 void load_changed(PageState& state, WebKitLoadEvent event);

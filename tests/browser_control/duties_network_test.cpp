@@ -15,6 +15,10 @@
 #include <gtkmm/listbox.h>
 #include <gtkmm/messagedialog.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -760,6 +764,44 @@ TEST_P(HostsWithoutHttps, AreLoadedOverHttpAndRememberedForTheRun)
 INSTANTIATE_TEST_SUITE_P(Hosts, HostsWithoutHttps,
                          testing::Values(NoHttps{"Closed", "plain.ru", false}, NoHttps{"Silent", "quiet.ru", true}),
                          [](const testing::TestParamInfo<NoHttps>& info) { return std::string(info.param.name); });
+
+// The page being left sends itself elsewhere while the typed address's https
+// attempt waits on a silent server. The engine breaks the attempt off for
+// the page's navigation; the browser refuses that navigation, and the
+// attempt goes again, with http in reserve as before.
+TEST_F(HttpsFirstTest, AnAttemptThePageBeingLeftBreaksOffStillEndsOverHttp)
+{
+  server.add_page("/restless", html_page("Непоседа"));
+  server.add_page("/elsewhere", html_page("Куда ушла"));
+  load(server.url("/restless"));
+  ASSERT_TRUE(wait_for_title("Непоседа"));
+  int begun = 0;
+  const gulong watch = g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
+    if (event == WEBKIT_LOAD_STARTED)
+      ++*static_cast<int*>(count);
+  }), &begun);
+  // A port that takes connections and never reads or says a thing.
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(silent, 8), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  proxy.route("left.ru", server.port(), ntohs(address.sin_port));
+  control->Navigate("left.ru/");
+  ASSERT_TRUE(pump_until([&] { return begun > 0; }));
+  // Past the time a script's timer carries the user's gesture: the page's own doing.
+  script("setTimeout(() => location.href = '/elsewhere', 1100); 1");
+  ASSERT_TRUE(pump_until([&] { return control->LocationName() == "Открытая страница"; }, 30s))
+      << control->LocationName() << " " << control->LocationURL();
+  g_signal_handler_disconnect(view(), watch);
+  close(silent);
+  EXPECT_EQ(control->LocationURL(), "http://left.ru/");
+  EXPECT_EQ(server.hits("/elsewhere"), 0);
+  EXPECT_EQ(over_http, 1);
+}
 
 TEST_F(HttpsFirstTest, ACertificateErrorWarnsInsteadOfFallingBack)
 {
