@@ -126,9 +126,9 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
     return TRUE;
   }
   // The engine breaks off the load on its way as the page being left starts
-  // a navigation of its own; the user did not stop it, nor did we.
+  // a navigation of its own; neither the user nor we stopped it.
   PageState::Loads& loads = page_state::of(view).loads;
-  if (loads.user_load && loads.user_step == PageState::Loads::Step::begun && !loads.stopped &&
+  if (loads.user_load && loads.user_step == PageState::Loads::Step::begun &&
       (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)))
     loads.user_step = PageState::Loads::Step::dropped;
@@ -191,8 +191,7 @@ bool overrides_user_load(WebKitWebView* view, WebKitNavigationAction* action, co
 // The engine gives way to the page's own navigation before asking us about
 // it: it drops the user's load if that is waiting on our answer (which then
 // finds nothing to go on), and breaks it off if it has begun. Once the
-// page's navigation is refused, the user's load goes again; never once the
-// user has stopped it. A page that breaks it off again and again (a timer on
+// page's navigation is refused, the user's load goes again. A page that breaks it off again and again (a timer on
 // an interval) would have the site asked for it without end: after a few
 // times, the page's refusal stands alone.
 constexpr int most_broken_off = 3;
@@ -201,7 +200,7 @@ void keep_user_load(WebKitWebView* view)
 {
   PageState::Loads& loads = page_state::of(view).loads;
   using Step = PageState::Loads::Step;
-  if (loads.stopped || (loads.user_step != Step::let_go && loads.user_step != Step::dropped))
+  if (loads.user_step != Step::let_go && loads.user_step != Step::dropped)
     return;
   const int broken_off = loads.broken_off + (loads.user_step == Step::dropped ? 1 : 0);
   if (broken_off > most_broken_off)
@@ -211,6 +210,19 @@ void keep_user_load(WebKitWebView* view)
   loads.broken_off = broken_off;
   https_attempt::again(view, address);
   webkit_web_view_load_uri(view, address.c_str());
+}
+
+// An address that differs from the page's own by its fragment alone only
+// scrolls the page: the engine begins no load for it.
+bool within_page(WebKitWebView* view, const std::string& uri)
+{
+  WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+  const char* current = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+  const size_t hash = uri.find('#');
+  if (!current || hash == std::string::npos)
+    return false;
+  const std::string page = current;
+  return page.substr(0, page.find('#')) == uri.substr(0, hash);
 }
 
 // A redirect of the user's load that the browser refuses ends that load on
@@ -388,7 +400,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   }
   PageState::Loads& loads = page_state::of(view).loads;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && loads.user_load &&
-      loads.user_step == PageState::Loads::Step::asked && same_address(*loads.user_load, uri))
+      loads.user_step == PageState::Loads::Step::asked && same_address(*loads.user_load, uri) && !within_page(view, uri))
     loads.user_step = PageState::Loads::Step::let_go;
   return FALSE;
 }
@@ -421,6 +433,14 @@ void user_loads(WebKitWebView* view, const std::string& address)
     loads.own_page = address;
   else
     loads.own_page.reset();
+}
+
+void user_stops(WebKitWebView* view)
+{
+  PageState::Loads& loads = page_state::of(view).loads;
+  loads.stopped = true;
+  if (loads.user_load)
+    loads.user_step = PageState::Loads::Step::ended;
 }
 
 void attach_to_view(WebKitWebView* view)

@@ -20,5 +20,7 @@ void load_changed(PageState& state, WebKitLoadEvent event);
 // wins. The browser's own pages (talvira:...) open only so, from the view's
 // history, or on a reload.
 void user_loads(WebKitWebView* view, const std::string& address);
+// Call as the user stops the view's load: it is not to go again.
+void user_stops(WebKitWebView* view);
 
 }  // namespace network_duties

@@ -39,7 +39,7 @@ struct PageState {
       asked,    // its navigation is still to be decided
       let_go,   // decided, not yet begun in the engine
       begun,
-      ended,    // a download, or a redirect the browser refused: ended on our word
+      ended,    // stopped, a download, or a redirect refused: ended on the user's or our word
       dropped,  // the engine broke it off unasked
     } user_step = Step::asked;
     int broken_off = 0;  // times the engine broke it off once begun
