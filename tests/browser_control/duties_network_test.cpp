@@ -765,42 +765,88 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostsWithoutHttps,
                          testing::Values(NoHttps{"Closed", "plain.ru", false}, NoHttps{"Silent", "quiet.ru", true}),
                          [](const testing::TestParamInfo<NoHttps>& info) { return std::string(info.param.name); });
 
-// The page being left sends itself elsewhere while the typed address's https
-// attempt waits on a silent server. The engine breaks the attempt off for
-// the page's navigation; the browser refuses that navigation, and the
-// attempt goes again, with http in reserve as before.
-TEST_F(HttpsFirstTest, AnAttemptThePageBeingLeftBreaksOffStillEndsOverHttp)
-{
-  server.add_page("/restless", html_page("Непоседа"));
-  server.add_page("/elsewhere", html_page("Куда ушла"));
-  load(server.url("/restless"));
-  ASSERT_TRUE(wait_for_title("Непоседа"));
+// The page being left sends itself elsewhere while a typed address's https
+// attempt waits on a port that takes connections and never says a thing.
+class PageLeftDuringAttempt : public HttpsFirstTest {
+protected:
+  void SetUp() override
+  {
+    HttpsFirstTest::SetUp();
+    silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    silent_port = ntohs(address.sin_port);
+    server.add_page("/restless", html_page("Непоседа"));
+    server.add_page("/elsewhere", html_page("Куда ушла"));
+    load(server.url("/restless"));
+    ASSERT_TRUE(wait_for_title("Непоседа"));
+    watch = g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
+      if (event == WEBKIT_LOAD_STARTED)
+        ++*static_cast<int*>(count);
+    }), &begun);
+  }
+  void TearDown() override
+  {
+    if (watch)
+      g_signal_handler_disconnect(view(), watch);
+    close(silent);
+    HttpsFirstTest::TearDown();
+  }
+
+  // Types `host` and waits for the engine to begin its https attempt.
+  void type(const std::string& host)
+  {
+    proxy.route(host, server.port(), silent_port);
+    const int before = begun;
+    control->Navigate(host + "/");
+    ASSERT_TRUE(pump_until([&] { return begun > before; }));
+  }
+  // The page sends itself elsewhere, on a timer that no longer carries the
+  // user's gesture: its own doing. Waits until it has.
+  void page_leaves()
+  {
+    script("setTimeout(() => { document.title = 'Уходит'; location.href = '/elsewhere'; }, 1100); 1");
+    ASSERT_TRUE(wait_for_title("Уходит"));
+  }
+
+  int silent = -1;
+  int silent_port = 0;
   int begun = 0;
-  const gulong watch = g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
-    if (event == WEBKIT_LOAD_STARTED)
-      ++*static_cast<int*>(count);
-  }), &begun);
-  // A port that takes connections and never reads or says a thing.
-  const int silent = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(silent, 8), 0);
-  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  proxy.route("left.ru", server.port(), ntohs(address.sin_port));
-  control->Navigate("left.ru/");
-  ASSERT_TRUE(pump_until([&] { return begun > 0; }));
-  // Past the time a script's timer carries the user's gesture: the page's own doing.
-  script("setTimeout(() => location.href = '/elsewhere', 1100); 1");
+  gulong watch = 0;
+};
+
+// The engine breaks the attempt off for the page's navigation; the browser
+// refuses that navigation, and the attempt goes again, with http in reserve
+// as before.
+TEST_F(PageLeftDuringAttempt, TheAttemptGoesAgainAndStillEndsOverHttp)
+{
+  type("left.ru");
+  page_leaves();
   ASSERT_TRUE(pump_until([&] { return control->LocationName() == "Открытая страница"; }, 30s))
       << control->LocationName() << " " << control->LocationURL();
-  g_signal_handler_disconnect(view(), watch);
-  close(silent);
   EXPECT_EQ(control->LocationURL(), "http://left.ru/");
   EXPECT_EQ(server.hits("/elsewhere"), 0);
   EXPECT_EQ(over_http, 1);
+}
+
+// What the user stopped stays stopped, whatever the page does next.
+TEST_F(PageLeftDuringAttempt, AStoppedAttemptDoesNotGoAgain)
+{
+  type("stopped.ru");
+  control->Stop();
+  ASSERT_TRUE(pump_until([&] { return !control->Busy(); }));
+  const int loads = begun;
+  page_leaves();
+  pump_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(begun, loads) << "a load began after the user's Stop";
+  EXPECT_FALSE(control->Busy());
+  EXPECT_NE(control->LocationURL(), "https://stopped.ru/");
+  EXPECT_EQ(server.hits("/"), 0);
 }
 
 TEST_F(HttpsFirstTest, ACertificateErrorWarnsInsteadOfFallingBack)
