@@ -191,9 +191,10 @@ bool overrides_user_load(WebKitWebView* view, WebKitNavigationAction* action, co
 // The engine gives way to the page's own navigation before asking us about
 // it: it drops the user's load if that is waiting on our answer (which then
 // finds nothing to go on), and breaks it off if it has begun. Once the
-// page's navigation is refused, the user's load goes again. A page that breaks it off again and again (a timer on
-// an interval) would have the site asked for it without end: after a few
-// times, the page's refusal stands alone.
+// page's navigation is refused, the user's load goes again. A page that
+// breaks it off again and again (a timer on an interval) would have the site
+// asked for it without end: after a few times, the page's refusal stands
+// alone.
 constexpr int most_broken_off = 3;
 
 void keep_user_load(WebKitWebView* view)
@@ -216,7 +217,8 @@ void keep_user_load(WebKitWebView* view)
 // scrolls the page: the engine begins no load for it.
 bool within_page(WebKitWebView* view, const std::string& uri)
 {
-  WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+  WebKitBackForwardListItem* item =
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
   const char* current = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
   const size_t hash = uri.find('#');
   if (!current || hash == std::string::npos)
@@ -230,7 +232,8 @@ bool within_page(WebKitWebView* view, const std::string& uri)
 gboolean refuse(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitNavigationAction* action)
 {
   PageState::Loads& loads = page_state::of(view).loads;
-  if (loads.user_load && loads.user_step == PageState::Loads::Step::begun && webkit_navigation_action_is_redirect(action))
+  if (loads.user_load && loads.user_step == PageState::Loads::Step::begun &&
+      webkit_navigation_action_is_redirect(action))
     loads.user_step = PageState::Loads::Step::ended;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -349,7 +352,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     const downloads::Response handling = downloads::handling_of(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     PageState::Loads& loads = page_state::of(view).loads;
-    if (handling != downloads::Response::show && loads.user_load && loads.user_step == PageState::Loads::Step::begun &&
+    if (handling != downloads::Response::show && loads.user_load &&
+        loads.user_step == PageState::Loads::Step::begun &&
         webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
       loads.user_step = PageState::Loads::Step::ended;
     switch (handling) {
@@ -400,7 +404,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   }
   PageState::Loads& loads = page_state::of(view).loads;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && loads.user_load &&
-      loads.user_step == PageState::Loads::Step::asked && same_address(*loads.user_load, uri) && !within_page(view, uri))
+      loads.user_step == PageState::Loads::Step::asked && same_address(*loads.user_load, uri) &&
+      !within_page(view, uri))
     loads.user_step = PageState::Loads::Step::let_go;
   return FALSE;
 }

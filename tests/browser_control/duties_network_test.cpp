@@ -785,10 +785,12 @@ protected:
     server.add_page("/elsewhere", html_page("Куда ушла"));
     load(server.url("/restless"));
     ASSERT_TRUE(wait_for_title("Непоседа"));
-    watch = g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
-      if (event == WEBKIT_LOAD_STARTED)
-        ++*static_cast<int*>(count);
-    }), &begun);
+    watch = g_signal_connect(view(), "load-changed",
+                             G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
+                               if (event == WEBKIT_LOAD_STARTED)
+                                 ++*static_cast<int*>(count);
+                             }),
+                             &begun);
   }
   void TearDown() override
   {
