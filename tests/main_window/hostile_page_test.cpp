@@ -74,6 +74,7 @@ TEST_F(HostilePageTest, EnterOverAPageNavigatingItselfLoadsWhatWasTyped)
     soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
   });
   count_loads();
+  // Two digits each: no typed address begins another, for the box to complete.
   for (int round = 10; round < 30; ++round) {
     const std::string path = "/typed-" + std::to_string(round);
     SCOPED_TRACE(path);
