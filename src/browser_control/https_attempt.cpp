@@ -177,6 +177,7 @@ void load(WebKitWebView* view, const TypedAddress& typed)
   state.end();
   state.tried.clear();
   state.held_back.reset();
+  state.https.clear();
   const credentials::Split address = credentials::split(typed.address);
   if (typed.fallback.empty()) {
     credentials::load(view, address);
@@ -214,6 +215,15 @@ void held_back(WebKitWebView* view, const std::string& http_address)
   if (page_state::of(view).loads.user_load)
     network_duties::user_loads(view, https);
   webkit_web_view_load_uri(view, https.c_str());
+}
+
+void again(WebKitWebView* view, const std::string& address)
+{
+  State& state = state_of(view);
+  if (state.pending || state.https.empty() || state.https != address)
+    return;
+  state.end();
+  state.pending = true;
 }
 
 void load_changed(PageState& page, WebKitLoadEvent event)

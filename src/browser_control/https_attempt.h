@@ -32,6 +32,10 @@ void load(WebKitWebView* view, const TypedAddress& typed);
 // over https.
 void held_back(WebKitWebView* view, const std::string& http_address);
 
+// The engine broke off the typed load at `address` unasked, and it goes
+// again: an https attempt of it is tried anew.
+void again(WebKitWebView* view, const std::string& address);
+
 // From the view's load duties: each load event, and a failed load. True
 // when the failure was the https attempt's and our page says so, or the
 // held-back http load's own end, which is no failure.

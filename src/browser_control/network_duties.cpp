@@ -140,6 +140,13 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
     webkit_web_view_load_uri(view, address.c_str());
     return TRUE;
   }
+  // The engine breaks off the load on its way as the page being left starts
+  // a navigation of its own; neither the user nor we stopped it.
+  PageState::Loads& loads = page_state::of(view).loads;
+  if (loads.user_load && loads.user_step == PageState::Loads::Step::begun &&
+      (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)))
+    loads.user_step = PageState::Loads::Step::dropped;
   // Stop and a response turned into a download end the load without an error.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
@@ -189,6 +196,57 @@ bool overrides_user_load(WebKitWebView* view, WebKitNavigationAction* action, co
   const auto& pending = page_state::of(view).loads.user_load;
   return pending && !same_address(*pending, uri) && !webkit_navigation_action_is_redirect(action) &&
          !webkit_navigation_action_is_user_gesture(action);
+}
+
+// The engine gives way to the page's own navigation before asking us about
+// it: it drops the user's load if that is waiting on our answer (which then
+// finds nothing to go on), and breaks it off if it has begun. Once the
+// page's navigation is refused, the user's load goes again. A page that
+// breaks it off again and again (a timer on an interval) would have the site
+// asked for it without end: after a few times, the page's refusal stands
+// alone.
+constexpr int most_broken_off = 3;
+
+void keep_user_load(WebKitWebView* view)
+{
+  PageState::Loads& loads = page_state::of(view).loads;
+  using Step = PageState::Loads::Step;
+  if (loads.user_step != Step::let_go && loads.user_step != Step::dropped)
+    return;
+  const int broken_off = loads.broken_off + (loads.user_step == Step::dropped ? 1 : 0);
+  if (broken_off > most_broken_off)
+    return;
+  const std::string address = *loads.user_load;
+  user_loads(view, address);
+  loads.broken_off = broken_off;
+  https_attempt::again(view, address);
+  webkit_web_view_load_uri(view, address.c_str());
+}
+
+// An address that differs from the page's own by its fragment alone only
+// scrolls the page: the engine begins no load for it.
+bool within_page(WebKitWebView* view, const std::string& uri)
+{
+  WebKitBackForwardListItem* item =
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+  const char* current = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+  const size_t hash = uri.find('#');
+  if (!current || hash == std::string::npos)
+    return false;
+  const std::string page = current;
+  return page.substr(0, page.find('#')) == uri.substr(0, hash);
+}
+
+// A redirect of the user's load that the browser refuses ends that load on
+// the browser's own word.
+gboolean refuse(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitNavigationAction* action)
+{
+  PageState::Loads& loads = page_state::of(view).loads;
+  if (loads.user_load && loads.user_step == PageState::Loads::Step::begun &&
+      webkit_navigation_action_is_redirect(action))
+    loads.user_step = PageState::Loads::Step::ended;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 
@@ -302,7 +360,13 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer)
 {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    switch (downloads::handling_of(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+    const downloads::Response handling = downloads::handling_of(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    PageState::Loads& loads = page_state::of(view).loads;
+    if (handling != downloads::Response::show && loads.user_load &&
+        loads.user_step == PageState::Loads::Step::begun &&
+        webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+      loads.user_step = PageState::Loads::Step::ended;
+    switch (handling) {
     case downloads::Response::show:
       webkit_policy_decision_use(decision);
       break;
@@ -322,30 +386,25 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   const char* raw = webkit_uri_request_get_uri(request);
   const std::string uri = raw ? raw : "";
 
-  if (error_pages::take_action(view, action)) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (scheme_of(uri) == own_scheme && !may_open_own_page(view, action, uri)) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
+  if (error_pages::take_action(view, action))
+    return refuse(view, decision, action);
+  if (scheme_of(uri) == own_scheme && !may_open_own_page(view, action, uri))
+    return refuse(view, decision, action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && overrides_user_load(view, action, uri)) {
     webkit_policy_decision_ignore(decision);
+    keep_user_load(view);
     return TRUE;
   }
   // A login in an address never goes to the engine: a clicked link loads
   // without it and hands it to the login request; any other use is dropped.
   if (const credentials::Split split = credentials::split(uri); split.found) {
-    webkit_policy_decision_ignore(decision);
+    refuse(view, decision, action);
     if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
       credentials::load(view, split);
     return TRUE;
   }
-  if (hand_to_desktop(view, uri)) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
+  if (hand_to_desktop(view, uri))
+    return refuse(view, decision, action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
       webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE) {
@@ -353,6 +412,11 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     open_in_new_window(view, action);
     return TRUE;
   }
+  PageState::Loads& loads = page_state::of(view).loads;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && loads.user_load &&
+      loads.user_step == PageState::Loads::Step::asked && same_address(*loads.user_load, uri) &&
+      !within_page(view, uri))
+    loads.user_step = PageState::Loads::Step::let_go;
   return FALSE;
 }
 
@@ -395,10 +459,20 @@ void user_loads(WebKitWebView* view, const std::string& address)
 {
   PageState::Loads& loads = page_state::of(view).loads;
   loads.user_load = address;
+  loads.user_step = PageState::Loads::Step::asked;
+  loads.broken_off = 0;
   if (scheme_of(address) == own_scheme)
     loads.own_page = address;
   else
     loads.own_page.reset();
+}
+
+void user_stops(WebKitWebView* view)
+{
+  PageState::Loads& loads = page_state::of(view).loads;
+  loads.stopped = true;
+  if (loads.user_load)
+    loads.user_step = PageState::Loads::Step::ended;
 }
 
 void attach_to_view(WebKitWebView* view)
@@ -416,13 +490,30 @@ void load_changed(PageState& state, WebKitLoadEvent event)
 {
   PageState::Loads& loads = state.loads;
   const char* uri = webkit_web_view_get_uri(state.view);
-  // The user's load is over once it is in or has ended; the end of the load
-  // it took the place of changes nothing.
-  if (loads.user_load && uri) {
-    if (event == WEBKIT_LOAD_REDIRECTED)
-      loads.user_load = uri;
-    else if ((event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) && same_address(*loads.user_load, uri))
-      loads.user_load.reset();
+  // The user's load is over once it is in or has ended. Until the engine
+  // begins it, the events are the page's it takes the place of, though the
+  // view already names the user's address.
+  using Step = PageState::Loads::Step;
+  if (loads.user_load) {
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      if (loads.user_step == Step::let_go)
+        loads.user_step = Step::begun;
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      if (loads.user_step == Step::begun && uri)
+        loads.user_load = uri;
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      // Its page, or the one the user clicked to in its place.
+      if (loads.user_step != Step::asked && loads.user_step != Step::let_go)
+        loads.user_load.reset();
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      if (loads.user_step == Step::begun && uri && same_address(*loads.user_load, uri))
+        loads.user_load.reset();
+      break;
+    }
   }
   if (event == WEBKIT_LOAD_STARTED)
     loads.stopped = false;

@@ -23,5 +23,7 @@ void show_load_error(WebKitWebView* view, const std::string& address, const GErr
 // wins. The browser's own pages (talvira:...) open only so, from the view's
 // history, or on a reload.
 void user_loads(WebKitWebView* view, const std::string& address);
+// Call as the user stops the view's load: it is not to go again.
+void user_stops(WebKitWebView* view);
 
 }  // namespace network_duties

@@ -35,11 +35,19 @@ struct PageState {
 
   WebKitWebView* view;
 
-  // network_duties: the load made for the user, until it is in; the
-  // browser's own page that load may open; the address the engine was last
-  // asked to fetch.
+  // network_duties: the load made for the user, until it is in, and how
+  // far the engine has taken it; the browser's own page that load may open;
+  // the address the engine was last asked to fetch.
   struct Loads {
     std::optional<std::string> user_load;
+    enum class Step {
+      asked,    // its navigation is still to be decided
+      let_go,   // decided, not yet begun in the engine
+      begun,
+      ended,    // stopped, a download, or a redirect refused: ended on the user's or our word
+      dropped,  // the engine broke it off unasked
+    } user_step = Step::asked;
+    int broken_off = 0;  // times the engine broke it off once begun
     std::optional<std::string> own_page;
     std::optional<std::string> requested;
     bool stopped = false;  // the user stopped the load on its way

@@ -188,7 +188,7 @@ void WebKitBrowserControl::Stop()
 {
   if (!take_over(view_.get()))
     return;
-  page_state::of(view_.get()).loads.stopped = true;
+  network_duties::user_stops(view_.get());
   webkit_web_view_stop_loading(view_.get());
 }
 void WebKitBrowserControl::Refresh()

@@ -16,6 +16,10 @@
 #include <gtkmm/listbox.h>
 #include <gtkmm/messagedialog.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <optional>
 #include <fstream>
@@ -975,6 +979,95 @@ TEST_F(HttpsFirstTest, ASlowHostIsWaitedForOverHttps)
   EXPECT_EQ(control->LocationURL(), "https://slow.ru/slow?s=8");
   EXPECT_EQ(server.hits("/slow"), 0);
   EXPECT_EQ(over_http, 0);
+}
+
+// The page being left sends itself elsewhere while a typed address's https
+// attempt waits on a port that takes connections and never says a thing.
+class PageLeftDuringAttempt : public HttpsFirstTest {
+protected:
+  void SetUp() override
+  {
+    HttpsFirstTest::SetUp();
+    silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    silent_port = ntohs(address.sin_port);
+    server.add_page("/restless", html_page("Непоседа"));
+    server.add_page("/elsewhere", html_page("Куда ушла"));
+    load(server.url("/restless"));
+    ASSERT_TRUE(wait_for_title("Непоседа"));
+    watch = g_signal_connect(view(), "load-changed",
+                             G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
+                               if (event == WEBKIT_LOAD_STARTED)
+                                 ++*static_cast<int*>(count);
+                             }),
+                             &begun);
+  }
+  void TearDown() override
+  {
+    if (watch)
+      g_signal_handler_disconnect(view(), watch);
+    close(silent);
+    HttpsFirstTest::TearDown();
+  }
+
+  // Types `host` and waits for the engine to begin its https attempt.
+  void type(const std::string& host)
+  {
+    proxy.route(host, server.port(), silent_port);
+    const int before = begun;
+    control->Navigate(host + "/");
+    ASSERT_TRUE(pump_until([&] { return begun > before; }));
+  }
+  // The page sends itself elsewhere, on a timer that no longer carries the
+  // user's gesture: its own doing. Waits until it has.
+  void page_leaves()
+  {
+    script("setTimeout(() => { document.title = 'Уходит'; location.href = '/elsewhere'; }, 1100); 1");
+    ASSERT_TRUE(wait_for_title("Уходит"));
+  }
+
+  int silent = -1;
+  int silent_port = 0;
+  int begun = 0;
+  gulong watch = 0;
+};
+
+// The engine breaks the attempt off for the page's navigation; the browser
+// refuses that navigation, and the attempt goes again: the tab waits on
+// https, and nothing goes over http.
+TEST_F(PageLeftDuringAttempt, TheAttemptGoesAgainAndStillWaitsOnHttps)
+{
+  type("left.ru");
+  const int first = begun;
+  page_leaves();
+  ASSERT_TRUE(pump_until([&] { return begun > first; })) << "the attempt never went again";
+  pump_for(1s);
+  EXPECT_TRUE(control->Busy());
+  EXPECT_EQ(control->LocationURL(), "https://left.ru/");
+  EXPECT_EQ(server.hits("/elsewhere"), 0);
+  EXPECT_EQ(server.hits("/"), 0) << "the typed host was asked over http";
+  EXPECT_EQ(over_http, 0);
+}
+
+// What the user stopped stays stopped, whatever the page does next.
+TEST_F(PageLeftDuringAttempt, AStoppedAttemptDoesNotGoAgain)
+{
+  type("stopped.ru");
+  control->Stop();
+  ASSERT_TRUE(pump_until([&] { return !control->Busy(); }));
+  const int loads = begun;
+  page_leaves();
+  pump_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(begun, loads) << "a load began after the user's Stop";
+  EXPECT_FALSE(control->Busy());
+  EXPECT_NE(control->LocationURL(), "https://stopped.ru/");
+  EXPECT_EQ(server.hits("/"), 0);
 }
 
 TEST_F(HttpsFirstTest, ACertificateErrorWarnsInsteadOfFallingBack)

@@ -49,7 +49,7 @@ TEST_F(HostilePageTest, APageNavigatingItselfNeverChangesWhatTheUserTypes)
     ASSERT_TRUE(pump_until([&] { return loads > typing_done + 1; }));
     EXPECT_EQ(box().get_text(), typed);
     // Enter sends what the box says. (A page navigating at that very moment
-    // races the user's load inside the engine; that is not this test's.)
+    // is the next test's.)
     moving = false;
     ASSERT_TRUE(pump_until([&] { return browser(0).LocationName() == "Стоит" && !browser(0).Busy(); }));
     EXPECT_EQ(box().get_text(), typed);
@@ -59,6 +59,38 @@ TEST_F(HostilePageTest, APageNavigatingItselfNeverChangesWhatTheUserTypes)
     ASSERT_TRUE(pump_until([&] { return browser(0).LocationURL() == server.url(path); }));
     moving = true;
     browser(0).Navigate(server.url("/self"));
+  }
+}
+
+// The user's Enter loads what was typed even while the page being left is
+// sending itself elsewhere at that very moment: each of many Enters in a
+// row, typed over a page that navigates every 20 ms.
+TEST_F(HostilePageTest, EnterOverAPageNavigatingItselfLoadsWhatWasTyped)
+{
+  server.add_handler("/self", [](SoupServerMessage* message) {
+    const std::string page = html_page("Сама по себе", "<script>setTimeout(() => "
+                                                       "location.href = '/self?' + Math.random(), 20);</script>");
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
+  });
+  count_loads();
+  // Two digits each: no typed address begins another, for the box to complete.
+  for (int round = 10; round < 30; ++round) {
+    const std::string path = "/typed-" + std::to_string(round);
+    SCOPED_TRACE(path);
+    server.add_page(path, html_page("Набранная"));
+    browser(0).Navigate(server.url("/self"));
+    // The page is on its way through its own loads.
+    const int seen = loads;
+    ASSERT_TRUE(pump_until([&] { return loads > seen + 2; }));
+    press(GDK_KEY_l, GDK_CONTROL_MASK);
+    type_text(*window, server.url(path));
+    press(GDK_KEY_Return);
+    EXPECT_TRUE(pump_until([&] { return server.hits(path) > 0; })) << "Enter did not send what was typed";
+    EXPECT_TRUE(pump_until([&] { return browser(0).LocationURL() == server.url(path) && !browser(0).Busy(); }))
+        << "the tab is at " << browser(0).LocationURL() << (browser(0).Busy() ? ", busy" : "");
+    if (HasFailure())
+      return;
   }
 }
 
