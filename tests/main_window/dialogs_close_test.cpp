@@ -4,6 +4,7 @@
 // the next way, with the keyboard, the window manager's message and the
 // pointer of the X server, as a user's hand and desktop do.
 #include "about/tfoprigramme.h"
+#include "browser_control/client_certificates.h"
 #include "browser_control/duties_test_support.h"
 #include "main_window/main_window_fixture.h"
 #include "main_window/security_popover.h"
@@ -18,9 +19,13 @@
 #include <glibmm/spawn.h>
 #include <gtest/gtest.h>
 #include <gtkmm/checkmenuitem.h>
+#include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/infobar.h>
 #include <gtkmm/messagedialog.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +71,19 @@ void click_with_pointer(Gtk::Widget& widget)
   top->get_window()->get_origin(ox, oy);
   widget.translate_coordinates(*top, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y);
   xdotool({"mousemove", std::to_string(ox + x), std::to_string(oy + y), "click", "1"});
+}
+
+// Shown by the X server, where the window manager placed it: the toolkit
+// counts a window mapped as soon as it asked for it, and a window manager
+// maps a window into its frame before it shows the frame.
+bool on_screen(Gtk::Window& window)
+{
+  const auto gdk = window.get_window();
+  if (!window.get_mapped() || !gdk)
+    return false;
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(gdk->gobj()), GDK_WINDOW_XID(gdk->gobj()), &attributes) &&
+         attributes.map_state == IsViewable;
 }
 
 // The close box: under a window manager, its own close (what its close box
@@ -128,7 +146,7 @@ private:
   {
     Gtk::Window* window = nullptr;
     for (Gtk::Window* w : Gtk::Window::list_toplevels())
-      if (w->get_mapped() && w->get_window_type() == Gtk::WINDOW_TOPLEVEL && is_it_(*w))
+      if (w->get_window_type() == Gtk::WINDOW_TOPLEVEL && on_screen(*w) && is_it_(*w))
         window = w;
     if (!window)
       return true;
@@ -173,6 +191,9 @@ private:
         [this] {
           if (!hidden()) {
             forced_ = true;
+            // A dialog is answered, so that what waits for it goes on.
+            if (GTK_IS_DIALOG(target_))
+              gtk_dialog_response(GTK_DIALOG(target_), GTK_RESPONSE_DELETE_EVENT);
             gtk_widget_hide(GTK_WIDGET(target_));
           }
           return false;
@@ -255,6 +276,7 @@ const char* fields_page = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8
 <input class="f" type="color" id="colour" value="#000000" style="top: 120px">
 <a class="f" href="/file.bin" style="top: 240px">файл</a>
 <div class="f" style="top: 360px" onclick="window.open('/popup', 'popup', 'width=400,height=300')">окно</div>
+<a class="f" href="tvtest:проверка" style="top: 480px">программа</a>
 </body></html>)HTML";
 
 // The rows of the table open their windows from here.
@@ -288,6 +310,51 @@ public:
                                                    " e.preventDefault(); e.returnValue = ''; });</script>"));
     server.add_page("/elsewhere", html_page("Другая страница"));
     server.add_login_page("/secret", "anna", "s3cret", "Секрет");
+    install_tvtest_handler();
+  }
+
+  // A program on this desktop for "tvtest:" addresses, as the desktop's own
+  // settings name one.
+  static void install_tvtest_handler()
+  {
+    const std::string apps = std::string(g_get_user_data_dir()) + "/applications";
+    g_mkdir_with_parents(apps.c_str(), 0700);
+    std::ofstream(apps + "/tvtest-handler.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Проверка\nExec=true %u\n"
+           "MimeType=x-scheme-handler/tvtest;\n";
+    g_mkdir_with_parents(g_get_user_config_dir(), 0700);
+    std::ofstream(std::string(g_get_user_config_dir()) + "/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/tvtest=tvtest-handler.desktop\n";
+  }
+
+  // The question of a site that asks for a client certificate, in tab 0.
+  Gtk::InfoBar* certificate_question()
+  {
+    if (!asking) {
+      asking = std::make_unique<LoopbackServer>(TestAuthority::get().server_certificate("127.0.0.1").get(),
+                                                G_TLS_AUTHENTICATION_REQUESTED);
+      asking->add_page("/", html_page("Сертификат клиента"));
+      browser(0).Navigate(asking->url("/"));
+    }
+    Gtk::InfoBar* question = nullptr;
+    pump_until([&] {
+      question = find_named<Gtk::InfoBar>(*window, client_certificates::question_name);
+      return question && question->get_visible();
+    });
+    return question;
+  }
+
+  // A client certificate and its key in a PKCS#12 file with a password.
+  static const std::string& protected_file()
+  {
+    static const std::string file = [] {
+      const std::string pem = TestAuthority::get().client_certificate_file("Анна Петрова");
+      const std::string p12 = pem + ".p12";
+      run_tool("certtool --to-p12 --load-certificate '" + pem + "' --load-privkey '" + pem +
+               "' --p12-name anna --password s3cret --outder --outfile '" + p12 + "'");
+      return p12;
+    }();
+    return file;
   }
 
   void TearDown() override
@@ -296,6 +363,7 @@ public:
       w->hide();
     about.reset();
     tls.reset();
+    asking.reset();
     MainWindowTest::TearDown();
   }
 
@@ -322,7 +390,7 @@ public:
   }
 
   std::unique_ptr<TFOPrigramme> about;
-  std::unique_ptr<LoopbackServer> tls;
+  std::unique_ptr<LoopbackServer> tls, asking;
   int finished = 0;
   int finished_before = 0;
   std::string answer;  // what the page's script got
@@ -419,6 +487,50 @@ const Subject subjects[] = {
      for (Gtk::Window* w : visible_windows(t.window.get()))
        EXPECT_NE(w->get_name(), "TalviraDownloads") << "nothing is saved, nothing listed";
    }},
+  {"ExternalProgram", named("TalviraExternal"), "Отмена", false,
+   [](DialogsCloseTest& t) {
+     t.show(t.server.url("/fields"));
+     browser_testing::click_at(t.view(), 50, 530, 1);
+   },
+   [](DialogsCloseTest& t) { EXPECT_EQ(t.browser(0).LocationURL(), t.server.url("/fields")); }},
+  {"ClientCertificateFile", named(client_certificates::file_dialog_name), "Отмена", false,
+   [](DialogsCloseTest& t) {
+     Gtk::InfoBar* question = t.certificate_question();
+     ASSERT_NE(question, nullptr) << "the site never asked";
+     // Runs the chooser's loop until it closes.
+     find_button(*question, "Выбрать файл…")->clicked();
+   },
+   [](DialogsCloseTest& t) {
+     Gtk::InfoBar* question = t.certificate_question();
+     ASSERT_NE(question, nullptr) << "the site's question still waits";
+     EXPECT_EQ(find_named<Gtk::ComboBoxText>(*question, "choice")->get_active_row_number(), 0);
+   }},
+  {"ClientCertificatePassword", named(client_certificates::password_dialog_name), "Отмена", false,
+   [](DialogsCloseTest& t) {
+     Gtk::InfoBar* question = t.certificate_question();
+     ASSERT_NE(question, nullptr) << "the site never asked";
+     const std::string file = t.protected_file();
+     // The file is chosen; its password is asked for next.
+     WindowWatch chooser(client_certificates::file_dialog_name, [&](Gtk::Window& dialog) {
+       auto* files = dynamic_cast<Gtk::FileChooserDialog*>(&dialog);
+       files->set_filename(file);
+       // The chooser takes the file once it has read its folder.
+       Glib::signal_timeout().connect([files, file] {
+         if (files->get_filename() != file)
+           return true;
+         files->response(Gtk::RESPONSE_OK);
+         return false;
+       }, 20);
+     });
+     find_button(*question, "Выбрать файл…")->clicked();
+     EXPECT_EQ(chooser.seen(), 1);
+   },
+   [](DialogsCloseTest& t) {
+     Gtk::InfoBar* question = t.certificate_question();
+     ASSERT_NE(question, nullptr) << "the site's question still waits";
+     EXPECT_EQ(find_named<Gtk::ComboBoxText>(*question, "choice")->get_active_row_number(), 0)
+         << "no certificate without its password";
+   }},
   {"PageWindow", titled("Окно страницы"), nullptr, false,
    [](DialogsCloseTest& t) {
      // In a window of its own, not in a tab.
@@ -499,7 +611,7 @@ TEST_F(PageWindowTest, EscapeGoesToItsPageAndTheWindowStays)
   Gtk::Window* popup = nullptr;
   ASSERT_TRUE(pump_until([&] {
     for (Gtk::Window* w : Gtk::Window::list_toplevels())
-      if (w->get_mapped() && w->get_title() == "Окно страницы")
+      if (on_screen(*w) && w->get_title() == "Окно страницы")
         popup = w;
     return popup != nullptr;
   }));
