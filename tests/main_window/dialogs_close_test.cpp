@@ -5,6 +5,7 @@
 // pointer of the X server, as a user's hand and desktop do.
 #include "about/tfoprigramme.h"
 #include "browser_control/client_certificates.h"
+#include "browser_control/page_duties.h"
 #include "browser_control/duties_test_support.h"
 #include "main_window/main_window_fixture.h"
 #include "main_window/security_popover.h"
@@ -235,6 +236,8 @@ struct Subject {
   std::function<void(DialogsCloseTest&)> check;
   // Escape is the window's own, not its page's.
   bool escape = true;
+  // How long it may take to come, the first time and again.
+  std::chrono::milliseconds comes_within = 10s;
 
   std::vector<Way> ways() const
   {
@@ -310,6 +313,9 @@ public:
                                                    " e.preventDefault(); e.returnValue = ''; });</script>"));
     server.add_page("/elsewhere", html_page("Другая страница"));
     server.add_login_page("/secret", "anna", "s3cret", "Секрет");
+    server.add_page("/hang", html_page("Зависает", "<div onclick=\"setTimeout(() => { while (true) {} }, 100)\" "
+                                                  "style='position:fixed; left:0; top:0; right:0; bottom:0'>"
+                                                  "жми</div>"));
     install_tvtest_handler();
   }
 
@@ -344,6 +350,37 @@ public:
     return question;
   }
 
+  // Tab 0's page hangs in a loop of its own, while the user keeps pressing
+  // keys in it: what makes the engine check that the page still answers.
+  void hang()
+  {
+    show(server.url("/hang"));
+    browser_testing::click_at(view(), 100, 100, 1);
+    hung = true;
+    keys = Glib::signal_timeout().connect([this] {
+      poke();
+      return true;
+    }, 500);
+  }
+
+  // A key straight to the view, past any dialog's grab.
+  void poke()
+  {
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view()));
+    if (!target)
+      return;
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->key.window = GDK_WINDOW(g_object_ref(target));
+      event->key.send_event = TRUE;
+      event->key.time = GDK_CURRENT_TIME;
+      event->key.keyval = GDK_KEY_Shift_L;
+      gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_widget_event(GTK_WIDGET(view()), event);
+      gdk_event_free(event);
+    }
+  }
+
   // A client certificate and its key in a PKCS#12 file with a password.
   static const std::string& protected_file()
   {
@@ -359,6 +396,9 @@ public:
 
   void TearDown() override
   {
+    keys.disconnect();
+    if (hung)
+      webkit_web_view_terminate_web_process(view());
     for (Gtk::Window* w : visible_windows(window.get()))
       w->hide();
     about.reset();
@@ -393,6 +433,8 @@ public:
   std::unique_ptr<LoopbackServer> tls, asking;
   int finished = 0;
   int finished_before = 0;
+  bool hung = false;
+  sigc::connection keys;
   std::string answer;  // what the page's script got
 };
 
@@ -531,6 +573,17 @@ const Subject subjects[] = {
      EXPECT_EQ(find_named<Gtk::ComboBoxText>(*question, "choice")->get_active_row_number(), 0)
          << "no certificate without its password";
    }},
+  // Closed, it waits on the page, and asks again while the page still hangs.
+  {"Unresponsive", named("TalviraUnresponsive"), "Подождать", false,
+   [](DialogsCloseTest& t) {
+     if (!t.hung)
+       t.hang();
+   },
+   [](DialogsCloseTest& t) {
+     EXPECT_EQ(t.browser(0).LocationURL(), t.server.url("/hang")) << "the page is not stopped";
+     EXPECT_FALSE(webkit_web_view_get_is_web_process_responsive(t.view()));
+   },
+   true, std::chrono::seconds(3 * page_duties::unresponsive_seconds)},
   {"PageWindow", titled("Окно страницы"), nullptr, false,
    [](DialogsCloseTest& t) {
      // In a window of its own, not in a tab.
@@ -561,7 +614,7 @@ TEST_P(DialogsCloseTest, ClosesThisWayThenOpensAgainAndClosesTheNextWay)
     SCOPED_TRACE(name_of(way));
     Closer closer(subject.is_it, way, subject.button);
     subject.open(*this);
-    ASSERT_TRUE(pump_until([&] { return closer.acted(); })) << "never shown";
+    ASSERT_TRUE(pump_until([&] { return closer.acted(); }, subject.comes_within)) << "never shown";
     ASSERT_EQ(closer.problem(), "");
     if (subject.kept)
       EXPECT_TRUE(pump_until([&] { return closer.hidden(); })) << "still shown";
