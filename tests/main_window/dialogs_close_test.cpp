@@ -5,8 +5,8 @@
 // pointer of the X server, as a user's hand and desktop do.
 #include "about/tfoprigramme.h"
 #include "browser_control/client_certificates.h"
-#include "browser_control/page_duties.h"
 #include "browser_control/duties_test_support.h"
+#include "browser_control/page_duties.h"
 #include "main_window/main_window_fixture.h"
 #include "main_window/security_popover.h"
 #include "support/engine_testing.h"
