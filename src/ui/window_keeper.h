@@ -19,7 +19,6 @@ public:
 
   // Shows `window` and keeps it until it hides.
   Gtk::Window& keep(std::unique_ptr<Gtk::Window> window);
-  size_t size() const { return windows_.size(); }
 
 private:
   void let_go(Gtk::Window* window);
