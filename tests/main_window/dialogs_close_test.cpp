@@ -316,8 +316,10 @@ public:
     server.add_page("/hang", html_page("Зависает", "<div onclick=\"setTimeout(() => { while (true) {} }, 100)\" "
                                                   "style='position:fixed; left:0; top:0; right:0; bottom:0'>"
                                                   "жми</div>"));
-    install_tvtest_handler();
   }
+
+  // Once for the program: the desktop's programs are read again on each change.
+  static void SetUpTestSuite() { install_tvtest_handler(); }
 
   // A program on this desktop for "tvtest:" addresses, as the desktop's own
   // settings name one.
@@ -386,7 +388,11 @@ public:
   {
     static const std::string file = [] {
       const std::string pem = TestAuthority::get().client_certificate_file("Анна Петрова");
-      const std::string p12 = pem + ".p12";
+      // Alone in its folder: the chooser has no other file to settle on
+      // while it reads the folder.
+      const std::string folder = std::string(g_get_user_cache_dir()) + "/protected-certificate";
+      g_mkdir_with_parents(folder.c_str(), 0700);
+      const std::string p12 = folder + "/anna.p12";
       run_tool("certtool --to-p12 --load-certificate '" + pem + "' --load-privkey '" + pem +
                "' --p12-name anna --password s3cret --outder --outfile '" + p12 + "'");
       return p12;
@@ -566,6 +572,8 @@ const Subject subjects[] = {
      });
      find_button(*question, "Выбрать файл…")->clicked();
      EXPECT_EQ(chooser.seen(), 1);
+     const Glib::ustring problem = find_named<Gtk::Label>(*question, "problem")->get_text();
+     EXPECT_EQ(problem, "") << "the file was not read";
    },
    [](DialogsCloseTest& t) {
      Gtk::InfoBar* question = t.certificate_question();
