@@ -15,8 +15,9 @@ packages=(
   gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-gl
   fonts-noto-color-emoji fonts-wqy-microhei
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox
-  # Keyboard layouts set in the tests' X servers, and keys pressed there.
-  x11-xkb-utils xkb-data libxtst-dev
+  # Keyboard layouts set in the tests' X servers, and keys pressed there;
+  # the window manager's close message, sent by a test as a close box does.
+  x11-xkb-utils xkb-data libxtst-dev libx11-dev
   gnutls-bin
   # A PKCS#11 token in software for the tests of certificates on tokens:
   # softhsm2-util makes the token, gnutls-bin's p11tool fills it.

@@ -106,6 +106,7 @@ TFOPrigramme::TFOPrigramme(BaseObjectType* object, const Glib::RefPtr<Gtk::Build
   FOPrigramme = this;
   use_window_fonts();
   dialog_hints::apply(*this);
+  dialog_hints::close_on_escape(*this);
 
   link_area->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
   link_area->signal_realize().connect([this] {

@@ -369,6 +369,10 @@ private:
 
   void pick_file()
   {
+    // The chooser and the password dialog run loops of their own, in which
+    // the request may be taken back and the question taken out of its box:
+    // it stays alive until this is done with it.
+    const owned::Object<GtkInfoBar> alive = owned::ref(gobj());
     auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
     Gtk::FileChooserDialog dialog("Файл сертификата клиента", Gtk::FILE_CHOOSER_ACTION_OPEN);
     dialog.set_name(file_dialog_name);

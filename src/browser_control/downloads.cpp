@@ -6,6 +6,7 @@
 #include "browser_control/page_state.h"
 #include "browser_control/prompts/save_chooser.h"
 #include "browser_control/throttle.h"
+#include "ui/dialog_hints.h"
 #include "ui/owned.h"
 
 #include <gio/gio.h>
@@ -386,6 +387,7 @@ public:
     scroller_.add(list_);
     add(scroller_);
     scroller_.show_all();
+    dialog_hints::close_on_escape(*this);
   }
 
   void add_row(Row& row) { list_.prepend(*Gtk::manage(&row)); }

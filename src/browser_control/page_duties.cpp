@@ -220,10 +220,14 @@ void ask_about_unresponsive(PageState& state)
     // Only the page the question named is stopped, never the one after it.
     if (s->duties.page != asked_about)
       return;
-    if (answer == Answer::stop)
+    if (answer == Answer::stop) {
       webkit_web_view_terminate_web_process(s->view);
-    else if (!webkit_web_view_get_is_web_process_responsive(s->view))
+    } else if (!webkit_web_view_get_is_web_process_responsive(s->view)) {
+      // Still hanging: asked again after the usual wait. The probe that
+      // found it hanging will never hear back, and would hold the clock.
+      s->duties.cancel_probe();
       start_unresponsive_timer(*s);
+    }
   });
 }
 

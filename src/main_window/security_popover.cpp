@@ -180,5 +180,5 @@ void SecurityPopover::show_certificate()
   const ConnectionSecurity shown = security_;
   popdown();
   if (window)
-    certificate_view::show(*window, shown.host, shown.certificate.chain);
+    certificate_windows_.keep(certificate_view::make(*window, shown.host, shown.certificate.chain));
 }

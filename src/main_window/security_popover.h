@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser_control/connection_security.h"
+#include "ui/window_keeper.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
@@ -53,6 +54,8 @@ private:
   void show_certificate();
 
   ConnectionSecurity security_;
+  // The certificate windows opened from here, each until it is closed.
+  WindowKeeper certificate_windows_;
 };
 
 // The Russian name of a kind of access a site may be answered about.

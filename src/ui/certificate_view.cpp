@@ -4,7 +4,6 @@
 #include "ui/owned.h"
 
 #include <gcr/gcr.h>
-#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/dialog.h>
@@ -16,7 +15,7 @@
 namespace certificate_view {
 namespace {
 
-// One window per click; it goes when closed.
+// One window per click; closed, it hides, and its owner lets it go.
 class CertificateWindow : public Gtk::Dialog {
 public:
   CertificateWindow(Gtk::Window& parent, const Glib::ustring& host, const std::vector<Der>& chain)
@@ -58,21 +57,13 @@ public:
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     gtk_container_add(GTK_CONTAINER(scroller_.gobj()), widget_);
     area->pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
-    show_all();
+    area->show_all();
   }
 
 protected:
-  void on_response(int) override
-  {
-    hide();
-    Glib::signal_idle().connect_once([this] { delete this; });
-  }
-
-  bool on_delete_event(GdkEventAny*) override
-  {
-    on_response(Gtk::RESPONSE_CLOSE);
-    return true;
-  }
+  // The button, and Escape and the close box too: the dialog turns its
+  // delete event into a response of its own.
+  void on_response(int) override { hide(); }
 
 private:
   std::vector<owned::Object<GcrCertificate>> certificates_;
@@ -84,11 +75,9 @@ private:
 
 }  // namespace
 
-Gtk::Window* show(Gtk::Window& parent, const Glib::ustring& host, const std::vector<Der>& chain)
+std::unique_ptr<Gtk::Window> make(Gtk::Window& parent, const Glib::ustring& host, const std::vector<Der>& chain)
 {
-  auto* window = new CertificateWindow(parent, host, chain);
-  window->present();
-  return window;
+  return std::make_unique<CertificateWindow>(parent, host, chain);
 }
 
 }  // namespace certificate_view

@@ -3,6 +3,7 @@
 #include <glibmm/ustring.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Gtk {
@@ -15,10 +16,10 @@ namespace certificate_view {
 
 using Der = std::vector<std::uint8_t>;
 
-// Opens a window over `parent` showing `chain` (DER, the site's own
-// certificate first, then those that issued it) for `host`. The window
-// closes with its button; it holds no state of its own.
-// Returns the window, for tests; it deletes itself when closed.
-Gtk::Window* show(Gtk::Window& parent, const Glib::ustring& host, const std::vector<Der>& chain);
+// Makes a window, not yet shown, over `parent` showing `chain` (DER, the
+// site's own certificate first, then those that issued it) for `host`. It
+// holds no state of its own. Its button, Escape and its close box all hide
+// it; its owner then lets it go (a WindowKeeper does).
+std::unique_ptr<Gtk::Window> make(Gtk::Window& parent, const Glib::ustring& host, const std::vector<Der>& chain);
 
 }  // namespace certificate_view

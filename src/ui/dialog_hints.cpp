@@ -46,4 +46,17 @@ void prepare_modal(Gtk::Window& dialog, GtkWindow* parent)
   }
 }
 
+void close_on_escape(Gtk::Window& window)
+{
+  // After the window's own handler: the focused widget has had the key by then.
+  window.signal_key_press_event().connect(
+      [&window](GdkEventKey* event) {
+        if (event->keyval != GDK_KEY_Escape || (event->state & gtk_accelerator_get_default_mod_mask()) != 0)
+          return false;
+        window.close();
+        return true;
+      },
+      true);
+}
+
 }  // namespace dialog_hints

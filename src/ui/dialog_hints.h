@@ -17,4 +17,9 @@ void apply(Gtk::Window& dialog);
 // when there is none.
 void prepare_modal(Gtk::Window& dialog, GtkWindow* parent);
 
+// Escape closes `window` as its close box does, as it closes a dialog, when
+// nothing in the window took the key for itself. For the plain windows
+// that are dialogs to the user.
+void close_on_escape(Gtk::Window& window);
+
 }  // namespace dialog_hints
