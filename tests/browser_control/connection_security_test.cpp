@@ -456,19 +456,7 @@ TEST_F(ClientCertificateTest, ACertificateFromAFileReachesTheSiteAndIsKeptForThe
 {
   const std::string file = TestAuthority::get().client_certificate_file("Анна Петрова");
   const auto tls = asking(G_TLS_AUTHENTICATION_REQUIRED);
-  WindowWatch chooser(client_certificates::file_dialog_name, [&](Gtk::Window& dialog) {
-    auto* files = dynamic_cast<Gtk::FileChooserDialog*>(&dialog);
-    ASSERT_NE(files, nullptr);
-    files->set_filename(file);
-    // The chooser takes the file once it has read its folder; «Открыть» does
-    // nothing before.
-    Glib::signal_timeout().connect([files, file] {
-      if (files->get_filename() != file)
-        return true;
-      files->response(Gtk::RESPONSE_OK);
-      return false;
-    }, 20);
-  });
+  WindowWatch chooser(client_certificates::file_dialog_name, [&](Gtk::Window& dialog) { choose_file(dialog, file); });
   control->Navigate(tls->url("/"));
   Gtk::InfoBar* question = wait_for_question();
   ASSERT_NE(question, nullptr);
@@ -490,17 +478,7 @@ TEST_F(ClientCertificateTest, APasswordProtectedFileIsSentOnTheFirstTry)
 {
   const std::string file = TestAuthority::get().client_certificate_pkcs12("Вера Соколова", "верный-пароль");
   const auto tls = asking(G_TLS_AUTHENTICATION_REQUIRED);
-  WindowWatch chooser(client_certificates::file_dialog_name, [&](Gtk::Window& dialog) {
-    auto* files = dynamic_cast<Gtk::FileChooserDialog*>(&dialog);
-    ASSERT_NE(files, nullptr);
-    files->set_filename(file);
-    Glib::signal_timeout().connect([files, file] {
-      if (files->get_filename() != file)
-        return true;
-      files->response(Gtk::RESPONSE_OK);
-      return false;
-    }, 20);
-  });
+  WindowWatch chooser(client_certificates::file_dialog_name, [&](Gtk::Window& dialog) { choose_file(dialog, file); });
   std::vector<std::string> asked;
   WindowWatch password(client_certificates::password_dialog_name, [&](Gtk::Window& dialog) {
     asked.push_back(texts_under(dialog).front());

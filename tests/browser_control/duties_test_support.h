@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -111,6 +112,21 @@ private:
   int seen_ = 0;
   sigc::connection timer_;
 };
+
+// Answers a file chooser with `file`. The chooser takes the file once it
+// has read its folder; «Открыть» does nothing before.
+inline void choose_file(Gtk::Window& dialog, const std::string& file)
+{
+  auto* files = dynamic_cast<Gtk::FileChooserDialog*>(&dialog);
+  ASSERT_NE(files, nullptr) << dialog.get_name();
+  files->set_filename(file);
+  Glib::signal_timeout().connect([files, file] {
+    if (files->get_filename() != file)
+      return true;
+    files->response(Gtk::RESPONSE_OK);
+    return false;
+  }, 20);
+}
 
 // One browser control in a window of its own, counting its finished loads.
 class DutiesTest : public testing::Test {

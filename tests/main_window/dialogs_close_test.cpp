@@ -559,17 +559,8 @@ const Subject subjects[] = {
      ASSERT_NE(question, nullptr) << "the site never asked";
      const std::string file = t.protected_file();
      // The file is chosen; its password is asked for next.
-     WindowWatch chooser(client_certificates::file_dialog_name, [&](Gtk::Window& dialog) {
-       auto* files = dynamic_cast<Gtk::FileChooserDialog*>(&dialog);
-       files->set_filename(file);
-       // The chooser takes the file once it has read its folder.
-       Glib::signal_timeout().connect([files, file] {
-         if (files->get_filename() != file)
-           return true;
-         files->response(Gtk::RESPONSE_OK);
-         return false;
-       }, 20);
-     });
+     WindowWatch chooser(client_certificates::file_dialog_name,
+                         [&](Gtk::Window& dialog) { choose_file(dialog, file); });
      find_button(*question, "Выбрать файл…")->clicked();
      EXPECT_EQ(chooser.seen(), 1);
      const Glib::ustring problem = find_named<Gtk::Label>(*question, "problem")->get_text();
