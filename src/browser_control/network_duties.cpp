@@ -250,6 +250,33 @@ gboolean refuse(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitNavig
 }
 
 
+// The exception goes to the engine's network process straight from here,
+// the load through the page's process: on a busy machine the load can get
+// there first and meet the warning again. A question to the network
+// process, asked after the exception, is answered after it is taken.
+void load_after_exception(WebKitWebView* view, const std::string& address)
+{
+  struct Proceed {
+    owned::Object<WebKitWebView> view;
+    std::string address;
+  };
+  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+  webkit_website_data_manager_fetch(
+      data, WEBKIT_WEBSITE_DATA_HSTS_CACHE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<Proceed> p(static_cast<Proceed*>(data));
+        GList* sites = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+        g_list_free_full(sites, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+        // The tab has moved on meanwhile, or gone.
+        PageState* page = page_state::find(p->view.get());
+        const auto& latest = page ? page->loads.requested : std::nullopt;
+        if (!page || (latest && !latest->empty() && *latest != p->address))
+          return;
+        webkit_web_view_load_uri(p->view.get(), p->address.c_str());
+      },
+      new Proceed{owned::ref(view), address});
+}
+
 gboolean on_tls_errors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
                        GTlsCertificateFlags errors, gpointer)
 {
@@ -260,9 +287,9 @@ gboolean on_tls_errors(WebKitWebView* view, gchar* uri, GTlsCertificate* certifi
                     {{"host", host}, {"problem", certificates::describe_problems(errors)}},
                     {{"proceed", [view, address, host, held] {
                        // The engine keeps this exception until the program exits.
-                       webkit_web_context_allow_tls_certificate_for_host(
-                           webkit_web_view_get_context(view), held.get(), host.c_str());
-                       webkit_web_view_load_uri(view, address.c_str());
+                       WebKitWebContext* context = webkit_web_view_get_context(view);
+                       webkit_web_context_allow_tls_certificate_for_host(context, held.get(), host.c_str());
+                       load_after_exception(view, address);
                      }}});
   return TRUE;
 }

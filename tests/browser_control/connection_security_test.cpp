@@ -141,7 +141,7 @@ TEST_P(LockStates, FollowWhatTheEngineKnowsOfThePage)
     open(tls.url("/"), "Соединение не защищено");
     EXPECT_EQ(control->Security().lock, Lock::none) << "our warning page has no lock";
     script("document.getElementById('proceed').click(); 1");
-    ASSERT_TRUE(wait_for_title("Страница"));
+    ASSERT_TRUE(wait_for_title("Страница")) << control->LocationName();
   } else if (name == "PlainHttp") {
     open("http://plain.example/", "Страница");
   } else if (name == "LocalHttp") {

@@ -415,11 +415,14 @@ TEST_F(MainWindowTest, APasswordTypedIntoTheAddressIsNeitherShownNorKept)
   const std::string password = "s3cret-9Zq";
   server.add_login_page("/vault", "anna", password, "Хранилище");
   const std::string bare = server.url("/vault");
+  // The user types over the start page once it is shown: its own end comes
+  // before, not after, the typed address's.
+  ASSERT_TRUE(pump_until([&] { return window->tab_caption(0) == "Тальвира — стартовая страница"; }));
   window->ComboBoxAdres->get_entry()->grab_focus();
   window->ComboBoxAdres->get_entry()->set_text("");
   type_text(*window, "http://anna:" + password + "@" + bare.substr(7));
-  press_key(*window, GDK_KEY_Return);
-  ASSERT_TRUE(pump_until([&] { return window->status_text() == " Загрузка завершена!"; }));
+  wait_for_load(0, [&](BrowserControl&) { press_key(*window, GDK_KEY_Return); });
+  ASSERT_EQ(window->status_text(), " Загрузка завершена!");
 
   EXPECT_EQ(browser(0).LocationName(), "Хранилище") << "the address's login was used";
   EXPECT_EQ(window->ComboBoxAdres->get_entry_text(), bare);

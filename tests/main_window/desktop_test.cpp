@@ -225,7 +225,8 @@ protected:
   {
     bool ran = false;
     sigc::connection poll = Glib::signal_timeout().connect([&] {
-      if (!about->get_mapped() || (under_window_manager() && frame_extents_of_about().empty()))
+      if (!about->get_mapped() ||
+          (under_window_manager() && (frame_extents_of_about().empty() || allowed_actions(*about).empty())))
         return true;
       ran = true;
       while_shown();
@@ -310,7 +311,11 @@ TEST_F(AboutOnTheDesktop, MessageBoxesHaveACloseBoxOnly)
   sigc::connection poll = Glib::signal_timeout().connect([&] {
     for (Gtk::Window* w : visible_windows(window.get()))
       if (auto* box = dynamic_cast<Gtk::MessageDialog*>(w); box && box->get_mapped()) {
-        if (under_window_manager() && property_of(*box, "_NET_FRAME_EXTENTS", "CARDINAL").empty())
+        // The window manager names the frame (asked before the window is
+        // even mapped) before it has taken the window and said what it
+        // allows: both are waited for.
+        if (under_window_manager() &&
+            (property_of(*box, "_NET_FRAME_EXTENTS", "CARDINAL").empty() || allowed_actions(*box).empty()))
           return true;
         seen = true;
         expect_close_box_only(*box, *window, "message box");

@@ -48,8 +48,13 @@ TEST_F(HostilePageTest, APageTakenOutOfFullScreenCannotTakeItBackWithTheBrowsers
   EXPECT_TRUE(box().has_focus());
   type_text(*window, server.url("/typed"));
   press(GDK_KEY_Return);
-  ASSERT_TRUE(pump_until([&] { return browser(0).LocationURL() == server.url("/typed"); }))
-      << "the typed address was swallowed";
+  // The engine names a requested address before its page is there: the
+  // typed page is waited for until its tab bears its title, or its late end
+  // would be taken for the next load's, and a click go to the page on its
+  // way out.
+  ASSERT_TRUE(pump_until([&] {
+    return browser(0).LocationURL() == server.url("/typed") && window->tab_caption(0) == "Набранная";
+  })) << "the typed address was swallowed";
 
   // While the page has the screen, the browser's keys leave it and act.
   load_in(0, server.url("/full"));

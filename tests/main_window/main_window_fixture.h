@@ -25,12 +25,16 @@ protected:
   int active() const { return window->PageControl1->get_current_page(); }
 
   // Runs `action` on tab `index`'s browser and waits for the load it starts
-  // to finish.
+  // to finish. The end of a load still going when `action` ran (the page
+  // it replaces) is not this one's: only an end after a start counts.
   void wait_for_load(int index, const std::function<void(BrowserControl&)>& action)
   {
+    bool started = false;
     bool done = false;
-    sigc::connection watch = browser(index).signal_progress_change().connect(
-        [&](BrowserControl&, int p, int max) { done = done || p >= max; });
+    sigc::connection watch = browser(index).signal_progress_change().connect([&](BrowserControl&, int p, int max) {
+      started = started || p == 0;
+      done = done || (started && p >= max);
+    });
     action(browser(index));
     const bool finished = pump_until([&] { return done; });
     watch.disconnect();
