@@ -6,14 +6,32 @@
 #include <gcr/gcr.h>
 #include <gtkmm/box.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stylecontext.h>
 
 #include <memory>
 
 namespace certificate_view {
 namespace {
+
+// gcr's view paints its «Подробности» on pure red, over what the theme says
+// (a colour it sets for testing and never took out). A rule above the
+// program's own priority, as the user's own style sheet would be, puts the
+// theme's back in our certificate windows alone.
+void undo_the_red_band()
+{
+  static const bool done = [] {
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(
+        "#TalviraCertificate textview > widget, #TalviraCertificate textview > widget * { background-color: transparent; }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_USER);
+    return true;
+  }();
+  (void)done;
+}
 
 // One window per click; closed, it hides, and its owner lets it go.
 class CertificateWindow : public Gtk::Dialog {
@@ -21,6 +39,7 @@ public:
   CertificateWindow(Gtk::Window& parent, const Glib::ustring& host, const std::vector<Der>& chain)
   {
     set_name("TalviraCertificate");
+    undo_the_red_band();
     set_title("Сертификат сайта " + host);
     set_transient_for(parent);
     set_skip_taskbar_hint(true);

@@ -181,6 +181,34 @@ TEST_F(SecurityIndicatorTest, TheLockOpensThePopoverThatTellsTheSiteAndForgetsIt
   };
   look(GTK_WIDGET(viewer->gobj()));
   EXPECT_TRUE(has_gcr_widget);
+  // Nothing in it painted on gcr's pure red, «Подробности» above all.
+  std::vector<std::string> red;
+  std::function<void(GtkWidget*)> paint = [&](GtkWidget* w) {
+    GdkRGBA* color = nullptr;
+    GtkStyleContext* style = gtk_widget_get_style_context(w);
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &color, nullptr);
+    if (color && color->alpha > 0 && color->red > 0.99 && color->green < 0.01 && color->blue < 0.01)
+      red.push_back(G_OBJECT_TYPE_NAME(w));
+    gdk_rgba_free(color);
+    if (GTK_IS_CONTAINER(w))
+      gtk_container_forall(GTK_CONTAINER(w), [](GtkWidget* child, gpointer f) {
+        (*static_cast<std::function<void(GtkWidget*)>*>(f))(child);
+      }, &paint);
+  };
+  ASSERT_TRUE(pump_until([&] {
+    bool expander = false;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
+      expander = expander || GTK_IS_EXPANDER(w);
+      if (GTK_IS_CONTAINER(w))
+        gtk_container_forall(GTK_CONTAINER(w), [](GtkWidget* child, gpointer f) {
+          (*static_cast<std::function<void(GtkWidget*)>*>(f))(child);
+        }, &find);
+    };
+    find(GTK_WIDGET(viewer->gobj()));
+    return expander;
+  })) << "no «Подробности»";
+  paint(GTK_WIDGET(viewer->gobj()));
+  EXPECT_TRUE(red.empty()) << red.front();
   EXPECT_TRUE(pump_until([&] { return !popover_shown(); }));
   dynamic_cast<Gtk::Dialog&>(*viewer).response(Gtk::RESPONSE_CLOSE);
 }
