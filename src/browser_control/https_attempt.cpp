@@ -140,33 +140,15 @@ void answer_failure(WebKitWebView* view, const std::string& host, const std::str
                     const std::string& fallback, Failure failure, const GError* error)
 {
   state_of(view).end();
-  struct Failed {
-    owned::Object<WebKitWebView> view;
-    std::string host, https, fallback;
-    Failure failure;
-    owned::Error error;
-  };
-  auto* failed = new Failed{owned::ref(view), host, https, fallback, failure, owned::Error(g_error_copy(error))};
-  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
-  webkit_website_data_manager_fetch(
-      data, WEBKIT_WEBSITE_DATA_HSTS_CACHE, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        const std::unique_ptr<Failed> f(static_cast<Failed*>(data));
-        GList* sites = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-        const bool strict = kept_to_https(sites, f->host);
-        g_list_free_full(sites, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-        // The tab has moved on, or gone. (A load that replaced one not yet
-        // begun starts with no address.)
-        PageState* page = page_state::find(f->view.get());
-        const auto& latest = page ? page->loads.requested : std::nullopt;
-        if (!page || (latest && !latest->empty() && *latest != f->https) || webkit_web_view_is_loading(f->view.get()))
-          return;
-        if (strict)
-          network_duties::show_load_error(f->view.get(), f->https, f->error.get());
-        else
-          show_failure(f->view.get(), f->host, f->https, f->fallback, f->failure);
-      },
-      failed);
+  const std::shared_ptr<GError> held(g_error_copy(error), g_error_free);
+  network_duties::ask_network_process(view, https, [=](GList* kept) {
+    if (webkit_web_view_is_loading(view))
+      return;
+    if (kept_to_https(kept, host))
+      network_duties::show_load_error(view, https, held.get());
+    else
+      show_failure(view, host, https, fallback, failure);
+  });
 }
 
 }  // namespace

@@ -158,10 +158,8 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   if (content_blocker::take_stopped_page(view, address, error))
     return TRUE;
   // A load the user has already moved on from can fail late: the newer load
-  // wins, with no error page and no second try over http. (A load that
-  // replaced one not yet begun starts with no address.)
-  const auto& latest = page_state::of(view).loads.requested;
-  if (latest && !latest->empty() && address != *latest)
+  // wins, with no error page and no second try over http.
+  if (moved_on_from(view, address))
     return TRUE;
   if (https_attempt::failed(view, address, error))
     return TRUE;
@@ -256,25 +254,7 @@ gboolean refuse(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitNavig
 // process, asked after the exception, is answered after it is taken.
 void load_after_exception(WebKitWebView* view, const std::string& address)
 {
-  struct Proceed {
-    owned::Object<WebKitWebView> view;
-    std::string address;
-  };
-  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
-  webkit_website_data_manager_fetch(
-      data, WEBKIT_WEBSITE_DATA_HSTS_CACHE, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        const std::unique_ptr<Proceed> p(static_cast<Proceed*>(data));
-        GList* sites = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-        g_list_free_full(sites, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-        // The tab has moved on meanwhile, or gone.
-        PageState* page = page_state::find(p->view.get());
-        const auto& latest = page ? page->loads.requested : std::nullopt;
-        if (!page || (latest && !latest->empty() && *latest != p->address))
-          return;
-        webkit_web_view_load_uri(p->view.get(), p->address.c_str());
-      },
-      new Proceed{owned::ref(view), address});
+  ask_network_process(view, address, [view, address](GList*) { webkit_web_view_load_uri(view, address.c_str()); });
 }
 
 gboolean on_tls_errors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
@@ -480,6 +460,34 @@ void attach_to_context(WebKitWebContext* context)
   WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context);
   webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+}
+
+bool moved_on_from(WebKitWebView* view, const std::string& address)
+{
+  PageState* page = page_state::find(view);
+  const auto& latest = page ? page->loads.requested : std::nullopt;
+  return !page || (latest && !latest->empty() && *latest != address);
+}
+
+void ask_network_process(WebKitWebView* view, const std::string& address,
+                         std::function<void(GList* kept_to_https)> then)
+{
+  struct Asked {
+    owned::Object<WebKitWebView> view;
+    std::string address;
+    std::function<void(GList*)> then;
+  };
+  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+  webkit_website_data_manager_fetch(
+      data, WEBKIT_WEBSITE_DATA_HSTS_CACHE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
+        GList* sites = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+        if (!moved_on_from(asked->view.get(), asked->address))
+          asked->then(sites);
+        g_list_free_full(sites, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+      },
+      new Asked{owned::ref(view), address, std::move(then)});
 }
 
 void user_loads(WebKitWebView* view, const std::string& address)

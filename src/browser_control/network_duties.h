@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 struct PageState;
@@ -17,6 +18,16 @@ void load_changed(PageState& state, WebKitLoadEvent event);
 
 // Shows our page for the failed load of `address`, saying why it failed.
 void show_load_error(WebKitWebView* view, const std::string& address, const GError* error);
+
+// Whether the view has gone on to another load than `address` since. (A
+// load that replaced one not yet begun starts with no address.)
+bool moved_on_from(WebKitWebView* view, const std::string& address);
+
+// Calls `then` with the hosts the engine keeps to https (HSTS) once its
+// network process answers, which is after it has taken all asked of it
+// before; not where the view has gone, or moved on from `address`.
+void ask_network_process(WebKitWebView* view, const std::string& address,
+                         std::function<void(GList* kept_to_https)> then);
 
 // Call just before loading `address` for the user. Until it is in, the page
 // being left may not navigate the view elsewhere on its own: the user's load
