@@ -480,21 +480,8 @@ void click_as_pointer(Gtk::Button& button)
   gdk_event_set_device(enter, pointer);
   gtk_main_do_event(enter);
   gdk_event_free(enter);
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(target));
-    event->button.send_event = TRUE;
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.x_root = ox + x;
-    event->button.y_root = oy + y;
-    event->button.button = 1;
-    event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-    gdk_event_set_device(event, pointer);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE})
+    send_button_event(target, type, x, y);
 }
 
 // Two hundred frames ask where the user is, then the page asks (on a click

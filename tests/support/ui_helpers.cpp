@@ -119,8 +119,6 @@ void type_text(Gtk::Window& window, const Glib::ustring& text)
     press_key(window, gdk_unicode_to_keyval(c));
 }
 
-namespace {
-
 void send_button_event(GdkWindow* window, GdkEventType type, double x, double y)
 {
   GdkEvent* event = gdk_event_new(type);
@@ -139,8 +137,6 @@ void send_button_event(GdkWindow* window, GdkEventType type, double x, double y)
   gtk_main_do_event(event);
   gdk_event_free(event);
 }
-
-}  // namespace
 
 void click_middle_of(Gtk::Widget& widget)
 {

@@ -53,6 +53,10 @@ void press_key(Gtk::Window& window, guint keyval, GdkModifierType state = GdkMod
 // Types `text` character by character.
 void type_text(Gtk::Window& window, const Glib::ustring& text);
 
+// A press or release of the first mouse button at `x`, `y` of `window`,
+// through the toolkit's event delivery.
+void send_button_event(GdkWindow* window, GdkEventType type, double x, double y);
+
 // Clicks the middle of `widget` with the first mouse button, through the
 // toolkit's event delivery.
 void click_middle_of(Gtk::Widget& widget);
