@@ -13,6 +13,7 @@
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/window.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -126,6 +127,20 @@ inline void choose_file(Gtk::Window& dialog, const std::string& file)
     files->response(Gtk::RESPONSE_OK);
     return false;
   }, 20);
+}
+
+// A program on this desktop for "tvtest:" addresses, as the desktop's own
+// settings name one.
+inline void install_tvtest_handler()
+{
+  const std::string apps = std::string(g_get_user_data_dir()) + "/applications";
+  g_mkdir_with_parents(apps.c_str(), 0700);
+  std::ofstream(apps + "/tvtest-handler.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Проверка\nExec=true %u\n"
+         "MimeType=x-scheme-handler/tvtest;\n";
+  g_mkdir_with_parents(g_get_user_config_dir(), 0700);
+  std::ofstream(std::string(g_get_user_config_dir()) + "/mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/tvtest=tvtest-handler.desktop\n";
 }
 
 // One browser control in a window of its own, counting its finished loads.

@@ -321,20 +321,6 @@ public:
   // Once for the program: the desktop's programs are read again on each change.
   static void SetUpTestSuite() { install_tvtest_handler(); }
 
-  // A program on this desktop for "tvtest:" addresses, as the desktop's own
-  // settings name one.
-  static void install_tvtest_handler()
-  {
-    const std::string apps = std::string(g_get_user_data_dir()) + "/applications";
-    g_mkdir_with_parents(apps.c_str(), 0700);
-    std::ofstream(apps + "/tvtest-handler.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Проверка\nExec=true %u\n"
-           "MimeType=x-scheme-handler/tvtest;\n";
-    g_mkdir_with_parents(g_get_user_config_dir(), 0700);
-    std::ofstream(std::string(g_get_user_config_dir()) + "/mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/tvtest=tvtest-handler.desktop\n";
-  }
-
   // The question of a site that asks for a client certificate, in tab 0.
   Gtk::InfoBar* certificate_question()
   {
