@@ -397,12 +397,7 @@ TEST_F(ContentBlockerTest, TheListedSiteCannotTurnItsWarningAgainstTheUser)
   ASSERT_TRUE(pump_until([&] { return control->LocationName() != "Своя страница"; }));
   EXPECT_EQ(control->LocationName(), "kept out, kept out");
 
-  WebKitWebView* warning = browser_testing::view_of(*victim);
-  const std::string at = browser_testing::run_script(
-      warning, "(r => Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2))"
-               "(document.getElementById('back').getBoundingClientRect())");
-  const size_t comma = at.find(',');
-  browser_testing::click_at(warning, std::stoi(at.substr(0, comma)), std::stoi(at.substr(comma + 1)), 1);
+  browser_testing::click_element(browser_testing::view_of(*victim), "back");
   ASSERT_TRUE(pump_until([&] { return victim->LocationURL() == "talvira:start" && !victim->Busy(); }))
       << victim->LocationURL();
   EXPECT_EQ(server.hits("/telecharger/setup.exe"), 0) << "the listed file was asked for";

@@ -16,23 +16,7 @@ struct OwnPage {
   const char* reveal;   // a button that shows it first, if any
 };
 
-class OwnPagesTest : public DutiesTest, public testing::WithParamInterface<OwnPage> {
-protected:
-  // The middle of element `id` of the page in `on`, in the view's pixels.
-  std::pair<int, int> middle_of(WebKitWebView* on, const std::string& id)
-  {
-    const std::string at = browser_testing::run_script(
-        on, "(r => Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2))(document.getElementById('" +
-                id + "').getBoundingClientRect())");
-    const size_t comma = at.find(',');
-    return {std::stoi(at.substr(0, comma)), std::stoi(at.substr(comma + 1))};
-  }
-  void click_element(WebKitWebView* on, const std::string& id)
-  {
-    const auto [x, y] = middle_of(on, id);
-    browser_testing::click_at(on, x, y, 1);
-  }
-};
+class OwnPagesTest : public DutiesTest, public testing::WithParamInterface<OwnPage> {};
 
 // Everything a page may try on a window it holds; each step says what came
 // of it, "blocked" where the browser kept it out.
@@ -78,13 +62,13 @@ TEST_P(OwnPagesTest, NoPageCanReadChangeOrPressThem)
   pump_for(300ms);  // time for that address to run, had it been let through
 
   if (*row.reveal) {
-    click_element(page, row.reveal);
+    browser_testing::click_element(page, row.reveal);
     ASSERT_TRUE(pump_until([&] {
       return browser_testing::run_script(page, std::string("document.getElementById('") + row.button +
                                                    "').offsetWidth > 0") == "true";
     }));
   }
-  click_element(page, row.button);
+  browser_testing::click_element(page, row.button);
   ASSERT_TRUE(pump_until([&] { return !ran.empty(); })) << "the user's click ran nothing";
   EXPECT_EQ(ran, std::vector<std::string>{row.action});
   // The pointer rests on the button: it is no address to show.

@@ -120,6 +120,15 @@ void click_at(WebKitWebView* view, int x, int y, unsigned button)
   }
 }
 
+void click_element(WebKitWebView* view, const std::string& id)
+{
+  const std::string at = run_script(
+      view, "(r => Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2))(document.getElementById('" +
+                id + "').getBoundingClientRect())");
+  const size_t comma = at.find(',');
+  click_at(view, std::stoi(at.substr(0, comma)), std::stoi(at.substr(comma + 1)), 1);
+}
+
 std::vector<pid_t> web_processes_with_thread(const std::string& thread_name)
 {
   std::vector<pid_t> found;

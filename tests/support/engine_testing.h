@@ -21,6 +21,8 @@ std::string run_script(WebKitWebView* view, const std::string& script);
 // Presses and releases mouse `button` at (x, y) of the view, as the user's
 // hand would.
 void click_at(WebKitWebView* view, int x, int y, unsigned button);
+// Clicks the middle of the page's element `id` with the first button.
+void click_element(WebKitWebView* view, const std::string& id);
 
 // Sends the engine's requests through the HTTP proxy at `proxy`
 // ("http://127.0.0.1:PORT"), all but those for 127.0.0.1 and localhost,
