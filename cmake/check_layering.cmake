@@ -1,29 +1,37 @@
 # Checks the includes of src/ against its layers:
 #   cmake -DSOURCE_DIR=<folder holding the layers> -P check_layering.cmake
 # Fails naming every include that runs from a lower folder into a higher one,
-# every engine header outside the adapter's folder, and every file in a
+# every engine header outside the engine's rooms, and every file in a
 # folder that has no place in the table.
 
 cmake_minimum_required(VERSION 3.25)
 
-# What each folder may include besides itself.
-set(allowed_app main_window about browser_control ui site)
-set(allowed_main_window about browser_control ui site)
-set(allowed_about ui)
-set(allowed_browser_control ui site content_filter)
-set(allowed_ui)
-set(allowed_site)
-set(allowed_content_filter)
-set(layers app main_window about browser_control ui site content_filter)
+# What each room may include besides itself; the rooms under engine/ are
+# one layer and may include each other.
+set(allowed_app main_window about browser_control ui site base)
+set(allowed_main_window about address_bar browser_control prompts ui site address base)
+set(allowed_address_bar browser_control ui site address base)
+set(allowed_about ui base)
+set(allowed_browser_control ui address base)
+set(allowed_engine browser_control prompts dialogs ui site address content_filter base)
+# For now the bars and dialogs still reach into the engine's core.
+set(allowed_prompts browser_control engine ui base)
+set(allowed_dialogs browser_control engine ui base)
+set(allowed_ui base)
+set(allowed_address site base)
+set(allowed_site base)
+set(allowed_content_filter base)
+set(allowed_base)
+set(layers app main_window address_bar about browser_control engine prompts dialogs ui address site
+    content_filter base)
 
-# The rules kept per site and the filter lists' reader are plain C++: no
-# toolkit header either.
-set(toolkit_free site content_filter)
+# Plain C++: no toolkit header either.
+set(toolkit_free base address site content_filter)
 set(toolkit_headers "gtk/|gtkmm|gdk/|gdkmm|pango|atk")
 
 # The engine's headers (WebKitGTK, its JavaScript engine and its network
-# library), seen only by the adapter.
-set(engine_folder browser_control)
+# library), seen only by the engine's rooms.
+set(engine_folders engine prompts dialogs address)
 set(engine_headers "webkit2/|webkit/|JavaScriptCore/|jsc/|libsoup/")
 
 if(NOT SOURCE_DIR)
@@ -46,8 +54,8 @@ foreach(source ${sources})
         list(APPEND faults "${source}: ${folder}/ may not include ${target}/")
       endif()
     elseif(line MATCHES "#[ \t]*include[ \t]*<(${engine_headers})")
-      if(NOT folder STREQUAL engine_folder)
-        list(APPEND faults "${source}: engine header <${CMAKE_MATCH_1}...> outside ${engine_folder}/")
+      if(NOT folder IN_LIST engine_folders)
+        list(APPEND faults "${source}: engine header <${CMAKE_MATCH_1}...> outside the engine's rooms")
       endif()
     elseif(line MATCHES "#[ \t]*include[ \t]*<(${toolkit_headers})")
       if(folder IN_LIST toolkit_free)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser_control/address_interpretation.h"
+#include "address/address_interpretation.h"
 #include "browser_control/connection_security.h"
 
 #include <gtkmm/box.h>

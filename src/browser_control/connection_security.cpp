@@ -1,6 +1,6 @@
 #include "browser_control/connection_security.h"
 
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <gio/gio.h>
 

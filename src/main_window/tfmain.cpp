@@ -1,6 +1,6 @@
 #include "main_window/tfmain.h"
 
-#include "main_window/security_popover.h"
+#include "address_bar/security_popover.h"
 #include "main_window/tab_registry.h"
 #include "ui/builder_part.h"
 #include "ui/geometry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser_control/browser_control.h"
-#include "main_window/address_box.h"
+#include "address_bar/address_box.h"
 #include "ui/deferred_dialog.h"
 
 #include <gtkmm/box.h>

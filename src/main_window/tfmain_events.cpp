@@ -1,6 +1,6 @@
 // What the tabs' browser controls report: loading progress and new windows.
 #include "ui/message_box.h"
-#include "main_window/security_popover.h"
+#include "address_bar/security_popover.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "ui/image_list.h"

@@ -1,6 +1,6 @@
 // The keys every browser has, wherever the focus is in the window, from one
 // table that also labels the menu items doing the same.
-#include "browser_control/prompts/find_bar.h"
+#include "prompts/find_bar.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 

@@ -1,5 +1,5 @@
 // The tab set: creating tabs and the commands that act on the active one.
-#include "main_window/security_popover.h"
+#include "address_bar/security_popover.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "ui/image_list.h"

@@ -1,6 +1,6 @@
 // Find in page, zoom, print and page source: the tools on keys and in the
 // page's context menu.
-#include "browser_control/prompts/find_bar.h"
+#include "prompts/find_bar.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "site/rules.h"

@@ -1,6 +1,6 @@
 #include "site/https_first.h"
 
-#include "site/glib_owned.h"
+#include "base/owned.h"
 #include "site/site.h"
 
 #include <algorithm>

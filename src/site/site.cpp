@@ -1,6 +1,6 @@
 #include "site/site.h"
 
-#include "site/glib_owned.h"
+#include "base/owned.h"
 
 #include <libpsl.h>
 

@@ -1,7 +1,7 @@
 #include "ui/certificate_view.h"
 
 #include "ui/dialog_hints.h"
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <gcr/gcr.h>
 #include <gtkmm/box.h>

@@ -1,7 +1,7 @@
 #include "ui/entry_lock.h"
 
 #include "ui/image_list.h"
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <atk/atk.h>
 #include <giomm/file.h>

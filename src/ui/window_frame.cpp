@@ -1,6 +1,6 @@
 #include "ui/window_frame.h"
 
-#include "ui/owned.h"
+#include "base/owned.h"
 #include <gdk/gdk.h>
 
 #include <algorithm>

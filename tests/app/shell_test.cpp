@@ -1,6 +1,6 @@
 #include "about/tfoprigramme.h"
 #include "app/shell.h"
-#include "browser_control/engine.h"
+#include "engine/core/engine.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "support/child_run.h"

@@ -1,6 +1,6 @@
 #include "main_window_fixture.h"
 #include "support/fake_browser_control.h"
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <atk/atk.h>
 #include <gdk/gdkkeysyms.h>

@@ -1,7 +1,7 @@
 #include "main_window_fixture.h"
 #include "support/engine_testing.h"
 #include "support/fake_browser_control.h"
-#include "ui/owned.h"
+#include "base/owned.h"
 #include "support/loopback_proxy.h"
 
 #include <gdk/gdkkeysyms.h>

@@ -1,8 +1,8 @@
-#include "browser_control/webkit_browser_control.h"
-#include "browser_control/prompts/find_bar.h"
+#include "engine/core/webkit_browser_control.h"
+#include "prompts/find_bar.h"
 #include "main_window_fixture.h"
 #include "support/engine_testing.h"
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>

@@ -6,7 +6,7 @@
 #include "support/engine_testing.h"
 #include "ui/image_list.h"
 #include "ui/message_box.h"
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <gdk/gdk.h>
 #include <gdk/gdkkeysyms.h>

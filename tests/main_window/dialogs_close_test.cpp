@@ -4,15 +4,15 @@
 // the next way, with the keyboard, the window manager's message and the
 // pointer of the X server, as a user's hand and desktop do.
 #include "about/tfoprigramme.h"
-#include "browser_control/client_certificates.h"
-#include "browser_control/duties_test_support.h"
-#include "browser_control/page_duties.h"
+#include "engine/security/client_certificates.h"
+#include "engine/duties_test_support.h"
+#include "engine/page/page_duties.h"
 #include "main_window/main_window_fixture.h"
-#include "main_window/security_popover.h"
+#include "address_bar/security_popover.h"
 #include "support/engine_testing.h"
 #include "support/test_authority.h"
 #include "ui/message_box.h"
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <X11/Xlib.h>
 #include <atk/atk.h>

@@ -1,8 +1,8 @@
 // The lock in the address box and its popover, over fake controls that
 // report what a page's connection is; the controls' own reports of real
 // pages are tried in connection_security_test.
-#include "browser_control/certificates.h"
-#include "main_window/security_popover.h"
+#include "engine/security/certificates.h"
+#include "address_bar/security_popover.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "site/rules.h"
@@ -10,7 +10,7 @@
 #include "support/fake_browser_control.h"
 #include "support/test_authority.h"
 #include "support/ui_helpers.h"
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <atk/atk.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "support/engine_testing.h"
 
-#include "browser_control/engine.h"
-#include "browser_control/webkit_browser_control.h"
-#include "ui/owned.h"
+#include "engine/core/engine.h"
+#include "engine/core/webkit_browser_control.h"
+#include "base/owned.h"
 
 #include <glib.h>
 

@@ -1,6 +1,6 @@
 #include "support/loopback_server.h"
 
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <libsoup/soup.h>
 

@@ -1,7 +1,7 @@
 // One main for every test program: the toolkit on the test's X server, the
 // program's resources and name, then the tests.
 #include "app/error_box.h"
-#include "browser_control/content_blocker.h"
+#include "engine/blocking/content_blocker.h"
 
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "support/test_token.h"
 
 #include "support/test_authority.h"
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <glib/gstdio.h>
 

@@ -1,6 +1,6 @@
 #include "support/ui_helpers.h"
 
-#include "ui/owned.h"
+#include "base/owned.h"
 
 #include <glibmm/main.h>
 #include <glibmm/spawn.h>

@@ -1,0 +1,132 @@
+#include "engine/core/page_window.h"
+
+#include "engine/security/certificates.h"
+#include "engine/page/choosers.h"
+#include "browser_control/connection_security.h"
+#include "engine/core/duty_ui.h"
+#include "engine/page/full_screen_video.h"
+#include "engine/security/insecure_passwords.h"
+#include "engine/navigation/network_duties.h"
+#include "engine/page/page_duties.h"
+#include "engine/core/page_state.h"
+#include "ui/builder_part.h"
+#include "ui/entry_lock.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace page_window {
+namespace {
+
+constexpr const char* ui_resource = "/org/example/talvira/engine/core/page_window.ui";
+
+template <class T>
+T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
+{
+  return builder::part<T>(ui, id, "page_window.ui");
+}
+
+// The window is a top-level of its own, not held by the application:
+// closing the main window still ends the program. Closed by the user or by
+// its page, it hides, and then goes with its view.
+class PopupWindow : public Gtk::Window {
+public:
+  PopupWindow(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui, WebKitWebView* requester)
+      : Gtk::Window(object), address_(*part<Gtk::Entry>(ui, "address"))
+  {
+    duty_ui::place_new_window(*this, duty_ui::toplevel_of(requester));
+    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester));
+    gtk_box_pack_start(part<Gtk::Box>(ui, "box")->gobj(), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    g_signal_connect(view_, "notify::uri", G_CALLBACK(update_address), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(update_caption), this);
+    g_signal_connect(view_, "ready-to-show", G_CALLBACK(show_window), this);
+    g_signal_connect(view_, "close", G_CALLBACK(close_window), this);
+    g_signal_connect(view_, "create", G_CALLBACK(open_another), nullptr);
+    signal_hide().connect([this] { Glib::signal_idle().connect_once([this] { delete this; }); });
+  }
+
+  ~PopupWindow() override
+  {
+    security_link_.disconnect();
+    g_signal_handlers_disconnect_by_data(view_, this);
+  }
+
+  // The lock beside the address, as in the main window's box: the page
+  // cannot draw over it, nor tell it anything.
+  void follow_security()
+  {
+    PageState& page = page_state::of(view_);
+    security_link_ = page.security_changed.connect([this, &page] {
+      entry_lock::show(address_, lock_words(page.security.lock), lock_picture(page.security.lock));
+    });
+  }
+
+  // The box holds the view; WebKit keeps no reference to it.
+  WebKitWebView* view() const { return view_; }
+
+private:
+  static void update_caption(WebKitWebView* view, GParamSpec*, gpointer self)
+  {
+    const char* title = webkit_web_view_get_title(view);
+    static_cast<PopupWindow*>(self)->set_title(title && *title ? title : "");
+  }
+
+  static void show_window(WebKitWebView* view, gpointer self)
+  {
+    auto* window = static_cast<PopupWindow*>(self);
+    WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
+    GdkRectangle geometry{};
+    webkit_window_properties_get_geometry(properties, &geometry);
+    if (geometry.width > 0 && geometry.height > 0)
+      window->set_default_size(geometry.width, geometry.height);
+    window->show_all();
+  }
+
+  static void close_window(WebKitWebView*, gpointer self) { static_cast<PopupWindow*>(self)->hide(); }
+
+  static GtkWidget* open_another(WebKitWebView* requester, WebKitNavigationAction*, gpointer)
+  {
+    return page_duties::may_open_window(requester) ? GTK_WIDGET(open_for(requester)) : nullptr;
+  }
+
+  // The window's page address, shown read-only so the user can tell where
+  // the window is.
+  static void update_address(WebKitWebView* view, GParamSpec*, gpointer self)
+  {
+    const char* uri = webkit_web_view_get_uri(view);
+    static_cast<PopupWindow*>(self)->address_.set_text(uri ? uri : "");
+  }
+
+  Gtk::Entry& address_;
+  WebKitWebView* view_ = nullptr;
+  sigc::connection security_link_;
+};
+
+}  // namespace
+
+WebKitWebView* open_for(WebKitWebView* requester)
+{
+  auto ui = Gtk::Builder::create_from_resource(ui_resource);
+  PopupWindow* window = nullptr;
+  ui->get_widget_derived("PopupWindow", window, requester);
+  if (!window)
+    throw std::runtime_error("page_window.ui has no PopupWindow");
+  WebKitWebView* view = window->view();
+  page_state::attach(view);
+  window->follow_security();
+  network_duties::attach_to_view(view);
+  certificates::attach_to_view(view);
+  page_duties::attach_to_view(view);
+  choosers::attach_to_view(view);
+  insecure_passwords::attach_to_view(view);
+  full_screen_video::attach_to_view(view);
+  return view;
+}
+
+}  // namespace page_window
