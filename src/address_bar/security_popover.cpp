@@ -1,6 +1,7 @@
 #include "address_bar/security_popover.h"
 
 #include "address_bar/address_box.h"
+#include "browser_control/blocked_requests.h"
 #include "site/rules.h"
 #include "ui/builder_part.h"
 #include "ui/certificate_view.h"
@@ -91,7 +92,7 @@ SecurityPopover::SecurityPopover(BaseObjectType* object, const Glib::RefPtr<Gtk:
 
 void SecurityPopover::show_blocked(int blocked)
 {
-  SecurityBlocked->set_text("Заблокировано запросов к рекламе и счётчикам: " + Glib::ustring::format(blocked));
+  SecurityBlocked->set_text(blocked_requests_text(blocked));
   SecurityBlocked->set_visible(blocked > 0);
 }
 

@@ -1,6 +1,7 @@
 // What the tabs' browser controls report: loading progress and new windows.
 #include "ui/message_box.h"
 #include "address_bar/security_popover.h"
+#include "browser_control/blocked_requests.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "ui/image_list.h"
@@ -21,7 +22,6 @@ constexpr Glib::ustring::size_type caption_length = 30;
 constexpr const char* popup_blocked_text = " Всплывающее окно заблокировано";
 constexpr const char* download_blocked_text = " Загрузка файла заблокирована";
 constexpr const char* external_blocked_text = " Открытие внешней программы заблокировано";
-constexpr const char* blocked_text = "Заблокировано запросов к рекламе и счётчикам: ";
 constexpr const char* page_full_screen_hint = " показывает страницу во весь экран — Esc для выхода";
 constexpr const char* over_http_text = " Сайт не поддерживает защищённое соединение";
 constexpr unsigned full_screen_hint_ms = 3000;
@@ -153,7 +153,7 @@ void TFMain::WebBrowser_Blocked(BrowserControl& Sender, int Count)
   if (!label)
     return;
   if (Count > 0)
-    label->set_tooltip_text(blocked_text + Glib::ustring::format(Count));
+    label->set_tooltip_text(blocked_requests_text(Count));
   else
     label->set_has_tooltip(false);
 }

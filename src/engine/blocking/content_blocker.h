@@ -1,5 +1,8 @@
 #pragma once
 
+// The blocking room's entry point: ads, trackers and dangerous sites kept off the pages.
+#include "content_filter/filter_lists.h"
+
 #include <sigc++/signal.h>
 #include <webkit2/webkit2.h>
 
@@ -15,16 +18,12 @@ struct PageState;
 // the lists nothing changes and nothing is said.
 namespace content_blocker {
 
-struct List {
-  enum class Use { ads, dangerous } use;
-  std::string path;
-  // How the warning page names a list of dangerous sites.
-  std::string name;
-};
+// A filter list, and what it is for.
+using List = content_filter::List;
 
 // The lists of the system's uBlock Origin package, for Firefox or Chromium,
 // whichever is installed.
-std::vector<List> system_lists();
+using content_filter::system_lists;
 
 // For tests: these lists in place of the system's, compiled as soon as they
 // are read rather than when the browser is idle. Before the engine starts.
