@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,8 +76,21 @@ TEST_F(FilterStampTest, TheStampLeavesOutListsNotThereAndChangesWithAList)
   std::vector<List> again = lists;
   EXPECT_EQ(content_filter::stamp_of(again, "2.48.1"), stamp) << "nothing changed";
   EXPECT_NE(content_filter::stamp_of(again, "2.50.0"), stamp) << "another engine";
+
+  // A list replaced by another of its size, or changed and given back its
+  // time, is another list all the same.
+  struct stat before;
+  ASSERT_EQ(stat(lists[1].path.c_str(), &before), 0);
+  const timespec times[] = {before.st_atim, before.st_mtim};
   write("bad.txt", "||bad.example^\n||worse.example^\n");
-  EXPECT_NE(content_filter::stamp_of(again, "2.48.1"), stamp) << "a list changed";
+  ASSERT_EQ(utimensat(AT_FDCWD, lists[1].path.c_str(), times, 0), 0);
+  EXPECT_NE(content_filter::stamp_of(again, "2.48.1"), stamp) << "a list changed, its time kept";
+  write("bad.txt", "||bad.example^\n");
+  const timespec later[] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, lists[1].path.c_str(), later, 0), 0);
+  EXPECT_NE(content_filter::stamp_of(again, "2.48.1"), stamp) << "a list of the same size replaced";
+  ASSERT_EQ(utimensat(AT_FDCWD, lists[1].path.c_str(), times, 0), 0);
+  EXPECT_EQ(content_filter::stamp_of(again, "2.48.1"), stamp) << "the same list again";
 }
 
 TEST_F(FilterStampTest, ANoteTellsWhatItKeepsAndWhetherItIsOfTheListsNow)
