@@ -1,11 +1,7 @@
 #include "dialogs/auth_dialog.h"
 
-#include "browser_control/connection_security.h"
-#include "engine/security/credentials.h"
-#include "engine/core/duty_ui.h"
-#include "engine/core/engine_owned.h"
 #include "ui/builder_part.h"
-#include "base/owned.h"
+#include "ui/dialog_hints.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/builder.h>
@@ -19,19 +15,6 @@
 namespace auth_dialog {
 namespace {
 
-// Plain http to another machine: the name and password go out as they are.
-bool over_plain_http(WebKitAuthenticationRequest* request)
-{
-  if (webkit_authentication_request_is_for_proxy(request))
-    return false;
-  const owned::SecurityOrigin origin(webkit_authentication_request_get_security_origin(request));
-  if (!origin)
-    return false;
-  const char* protocol = webkit_security_origin_get_protocol(origin.get());
-  const char* host = webkit_security_origin_get_host(origin.get());
-  return protocol && g_ascii_strcasecmp(protocol, "http") == 0 && host && !is_local_host(host);
-}
-
 constexpr const char* ui_resource = "/org/example/talvira/dialogs/auth_dialog.ui";
 
 template <class T>
@@ -40,43 +23,46 @@ T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
   return builder::part<T>(ui, id, "auth_dialog.ui");
 }
 
-// One open dialog per request; gone when the request is answered or dropped.
+// One open dialog per request; gone when the request is answered or withdrawn.
 class LoginDialog : public Gtk::Dialog {
 public:
-  LoginDialog(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui, WebKitWebView* view,
-              WebKitAuthenticationRequest* request)
-      : Gtk::Dialog(object), request_(owned::ref(request)), user_(*part<Gtk::Entry>(ui, "user")),
+  LoginDialog(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui, GtkWindow* parent,
+              const Request& request, Answer answer)
+      : Gtk::Dialog(object), answer_(std::move(answer)), user_(*part<Gtk::Entry>(ui, "user")),
         password_(*part<Gtk::Entry>(ui, "password"))
   {
-    duty_ui::prepare_dialog(*this, view);
+    dialog_hints::prepare_modal(*this, parent);
     add_button("Отмена", Gtk::RESPONSE_CANCEL);
     add_button("Войти", Gtk::RESPONSE_OK);
     set_default_response(Gtk::RESPONSE_OK);
 
-    const std::string host = webkit_authentication_request_get_host(request);
-    const char* realm = webkit_authentication_request_get_realm(request);
-    part<Gtk::Label>(ui, "intro")->set_text("Сайт " + host + " просит войти.");
+    part<Gtk::Label>(ui, "intro")->set_text("Сайт " + request.host + " просит войти.");
     // A line with nothing to say is not there at all.
     auto* realm_line = part<Gtk::Label>(ui, "realm");
-    if (realm && *realm)
-      realm_line->set_text(std::string("Раздел: ") + realm);
+    if (!request.realm.empty())
+      realm_line->set_text("Раздел: " + request.realm);
     else
       get_content_area()->remove(*realm_line);
-    if (!over_plain_http(request))
+    if (!request.insecure)
       get_content_area()->remove(*part<Gtk::Label>(ui, "insecure"));
-    if (!webkit_authentication_request_is_retry(request))
+    if (!request.retry)
       get_content_area()->remove(*part<Gtk::Label>(ui, "retry"));
-    const credentials::Credential proposed(webkit_authentication_request_get_proposed_credential(request));
-    if (const char* name = proposed ? webkit_credential_get_username(proposed.get()) : nullptr)
-      user_.set_text(name);
+    if (!request.user.empty())
+      user_.set_text(request.user);
 
-    g_signal_connect(request_.get(), "cancelled", G_CALLBACK(cancelled_cb), this);
     show_all();
     if (!user_.get_text().empty())
       password_.grab_focus();
   }
 
-  ~LoginDialog() override { g_signal_handlers_disconnect_by_data(request_.get(), this); }
+  // Closes the dialog unanswered.
+  void withdraw()
+  {
+    if (answered_)
+      return;
+    answered_ = true;
+    close_soon();
+  }
 
 protected:
   void on_response(int response) override
@@ -84,13 +70,10 @@ protected:
     if (answered_)
       return;
     answered_ = true;
-    if (response == Gtk::RESPONSE_OK) {
-      const credentials::Credential credential(webkit_credential_new(
-          user_.get_text().c_str(), password_.get_text().c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE));
-      webkit_authentication_request_authenticate(request_.get(), credential.get());
-    } else {
-      webkit_authentication_request_cancel(request_.get());
-    }
+    if (response == Gtk::RESPONSE_OK)
+      answer_(Login{user_.get_text(), password_.get_text()});
+    else
+      answer_(std::nullopt);
     password_.set_text("");
     close_soon();
   }
@@ -102,16 +85,7 @@ private:
     Glib::signal_idle().connect_once([this] { delete this; });
   }
 
-  static void cancelled_cb(WebKitAuthenticationRequest*, gpointer self)
-  {
-    auto* dialog = static_cast<LoginDialog*>(self);
-    if (dialog->answered_)
-      return;
-    dialog->answered_ = true;
-    dialog->close_soon();
-  }
-
-  owned::Object<WebKitAuthenticationRequest> request_;
+  Answer answer_;
   bool answered_ = false;
   Gtk::Entry& user_;
   Gtk::Entry& password_;
@@ -119,14 +93,16 @@ private:
 
 }  // namespace
 
-void ask(WebKitWebView* view, WebKitAuthenticationRequest* request)
+sigc::slot<void> ask(GtkWindow* parent, const Request& request, Answer answer)
 {
-  // The dialog deletes itself once answered.
+  // The dialog deletes itself once answered or withdrawn.
   auto ui = Gtk::Builder::create_from_resource(ui_resource);
   LoginDialog* dialog = nullptr;
-  ui->get_widget_derived("TalviraLogin", dialog, view, request);
+  ui->get_widget_derived("TalviraLogin", dialog, parent, request, std::move(answer));
   if (!dialog)
     throw std::runtime_error("auth_dialog.ui has no TalviraLogin");
+  // Bound to the dialog, the slot goes empty with it.
+  return sigc::mem_fun(*dialog, &LoginDialog::withdraw);
 }
 
 }  // namespace auth_dialog

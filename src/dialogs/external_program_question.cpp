@@ -1,18 +1,18 @@
 #include "dialogs/external_program_question.h"
 
-#include "engine/core/duty_ui.h"
+#include "ui/dialog_hints.h"
 
 #include <glibmm/main.h>
 
 namespace prompts {
 
-void ExternalProgramQuestion::ask(WebKitWebView* view, const std::string& uri, const std::string& program,
+void ExternalProgramQuestion::ask(GtkWindow* parent, const std::string& uri, const std::string& program,
                                   std::function<void(bool)> answer)
 {
-  new ExternalProgramQuestion(view, uri, program, std::move(answer));
+  new ExternalProgramQuestion(parent, uri, program, std::move(answer));
 }
 
-ExternalProgramQuestion::ExternalProgramQuestion(WebKitWebView* view, const std::string& uri,
+ExternalProgramQuestion::ExternalProgramQuestion(GtkWindow* parent, const std::string& uri,
                                                  const std::string& program, std::function<void(bool)> answer)
     : Gtk::MessageDialog("Открыть адрес во внешней программе?", false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE,
                          true),
@@ -24,7 +24,7 @@ ExternalProgramQuestion::ExternalProgramQuestion(WebKitWebView* view, const std:
   add_button("Отмена", Gtk::RESPONSE_CANCEL);
   add_button("Открыть", Gtk::RESPONSE_OK);
   set_default_response(Gtk::RESPONSE_CANCEL);
-  duty_ui::prepare_dialog(*this, view);
+  dialog_hints::prepare_modal(*this, parent);
   signal_response().connect([this](int response) {
     answer_(response == Gtk::RESPONSE_OK);
     hide();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtkmm/messagedialog.h>
-#include <webkit2/webkit2.h>
 
 #include <functional>
 #include <string>
@@ -12,13 +11,13 @@ namespace prompts {
 // the desktop has for it.
 class ExternalProgramQuestion : public Gtk::MessageDialog {
 public:
-  // Modal over the view's window. `answer` is called once, true for "open";
-  // the dialog then goes by itself.
-  static void ask(WebKitWebView* view, const std::string& uri, const std::string& program,
+  // Modal over `parent` (over the screen when null). `answer` is called
+  // once, true for "open"; the dialog then goes by itself.
+  static void ask(GtkWindow* parent, const std::string& uri, const std::string& program,
                   std::function<void(bool open)> answer);
 
 private:
-  ExternalProgramQuestion(WebKitWebView* view, const std::string& uri, const std::string& program,
+  ExternalProgramQuestion(GtkWindow* parent, const std::string& uri, const std::string& program,
                           std::function<void(bool)> answer);
 
   std::function<void(bool)> answer_;

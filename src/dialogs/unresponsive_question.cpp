@@ -1,10 +1,10 @@
 #include "dialogs/unresponsive_question.h"
 
-#include "engine/core/duty_ui.h"
+#include "ui/dialog_hints.h"
 
 namespace prompts {
 
-UnresponsiveQuestion::UnresponsiveQuestion(WebKitWebView* view, const std::string& host)
+UnresponsiveQuestion::UnresponsiveQuestion(GtkWindow* parent, const std::string& host)
     : Gtk::MessageDialog("Страница " + host + " не отвечает", false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true)
 {
   set_name("TalviraUnresponsive");
@@ -13,7 +13,7 @@ UnresponsiveQuestion::UnresponsiveQuestion(WebKitWebView* view, const std::strin
   add_button("Остановить", Gtk::RESPONSE_REJECT);
   add_button("Подождать", Gtk::RESPONSE_ACCEPT);
   set_default_response(Gtk::RESPONSE_ACCEPT);
-  duty_ui::prepare_dialog(*this, view);
+  dialog_hints::prepare_modal(*this, parent);
   signal_response().connect(
       [this](int response) { answer_.emit(response == Gtk::RESPONSE_REJECT ? Answer::stop : Answer::wait); });
   show();

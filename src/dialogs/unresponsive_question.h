@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtkmm/messagedialog.h>
-#include <webkit2/webkit2.h>
 
 #include <string>
 
@@ -13,8 +12,8 @@ class UnresponsiveQuestion : public Gtk::MessageDialog {
 public:
   enum class Answer { stop, wait };
 
-  // Modal over the view's window; shown at once.
-  UnresponsiveQuestion(WebKitWebView* view, const std::string& host);
+  // Modal over `parent` (over the screen when null); shown at once.
+  UnresponsiveQuestion(GtkWindow* parent, const std::string& host);
 
   // Closing the dialog is a wait.
   sigc::signal<void, Answer>& signal_answer() { return answer_; }

@@ -643,6 +643,35 @@ TEST_F(DutiesTest, AWrongPasswordAsksAgainSayingSo)
   EXPECT_NE(seen[0].text.find("Закрытый раздел"), std::string::npos) << seen[0].text;
 }
 
+// A login the page no longer waits for closes unanswered: the tab went on
+// to another page, or the user stopped it.
+TEST_F(DutiesTest, ALoginDialogGoesWithTheRequestTheTabLeft)
+{
+  server.add_login_page("/secret", "anna", "s3cret", "Секрет");
+  server.add_page("/open", html_page("Открыто"));
+  int shown = 0;
+  WindowWatch watch("TalviraLogin", [&](Gtk::Window&) { ++shown; });
+  const auto login_showing = [] {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+      if (window->get_name() == "TalviraLogin" && window->get_visible())
+        return true;
+    return false;
+  };
+
+  control->Navigate(server.url("/secret"));
+  ASSERT_TRUE(pump_until([&] { return shown == 1 && login_showing(); }));
+  control->Navigate(server.url("/open"));
+  ASSERT_TRUE(wait_for_title("Открыто"));
+  EXPECT_TRUE(pump_until([&] { return !login_showing(); }));
+
+  control->Navigate(server.url("/secret"));
+  ASSERT_TRUE(pump_until([&] { return shown == 2 && login_showing(); }));
+  control->Stop();
+  EXPECT_TRUE(pump_until([&] { return !login_showing(); }));
+  EXPECT_EQ(server.hits("/secret"), 2) << "no answer went to the site";
+  EXPECT_EQ(shown, 2);
+}
+
 // --- certificates
 
 // An HTTPS server on 127.0.0.1 whose certificate, made for this run, no one

@@ -2,9 +2,9 @@
 
 #include "engine/security/certificates.h"
 #include "engine/security/client_certificates.h"
-#include "dialogs/auth_dialog.h"
 #include "engine/blocking/content_blocker.h"
 #include "engine/security/credentials.h"
+#include "engine/security/login_request.h"
 #include "engine/tools/downloads.h"
 #include "engine/core/duty_ui.h"
 #include "engine/core/engine_owned.h"
@@ -284,7 +284,7 @@ gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* reque
     return TRUE;
   default:
     if (!credentials::answer(view, request))
-      auth_dialog::ask(view, request);
+      login_request::ask(view, request);
     return TRUE;
   }
 }
@@ -295,11 +295,12 @@ void ask_external(WebKitWebView* view, const std::string& uri, GAppInfo* handler
     return;
   // The view stays until the user has answered.
   const std::shared_ptr<WebKitWebView> held = owned::ref(view);
-  prompts::ExternalProgramQuestion::ask(view, uri, g_app_info_get_display_name(handler), [uri, held](bool open) {
-    page_duties::end_question(held.get());
-    if (open)
-      g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
-  });
+  prompts::ExternalProgramQuestion::ask(duty_ui::toplevel_of(view), uri, g_app_info_get_display_name(handler),
+                                        [uri, held](bool open) {
+                                          page_duties::end_question(held.get());
+                                          if (open)
+                                            g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+                                        });
 }
 
 // True when `uri` is for another program and has been handed to the user's

@@ -211,7 +211,8 @@ void ask_about_unresponsive(PageState& state)
   if (state.duties.question)
     return;
   using Answer = prompts::UnresponsiveQuestion::Answer;
-  auto* question = new prompts::UnresponsiveQuestion(state.view, duty_ui::host_of(current_uri(state.view)));
+  auto* question = new prompts::UnresponsiveQuestion(duty_ui::toplevel_of(state.view),
+                                                    duty_ui::host_of(current_uri(state.view)));
   state.duties.question = question;
   PageState* s = &state;
   const unsigned asked_about = state.duties.page;

@@ -59,6 +59,23 @@ void answer_silently(WebKitScriptDialog* dialog)
   }
 }
 
+prompts::PageDialog::Kind kind_of(WebKitScriptDialogType type)
+{
+  using Kind = prompts::PageDialog::Kind;
+  switch (type) {
+  case WEBKIT_SCRIPT_DIALOG_ALERT:
+    return Kind::alert;
+  case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+    return Kind::confirm;
+  case WEBKIT_SCRIPT_DIALOG_PROMPT:
+    return Kind::prompt;
+  case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+    return Kind::leave_page;
+  }
+  // Any other asks yes or no, as before the kinds were told apart.
+  return Kind::confirm;
+}
+
 // Asks the user through the page's own dialog; what the answer does to the
 // page and its site is done here.
 void ask(WebKitWebView* view, WebKitScriptDialog* request, Site* site, bool offer_block)
@@ -66,12 +83,14 @@ void ask(WebKitWebView* view, WebKitScriptDialog* request, Site* site, bool offe
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(request);
   // The dialog deletes itself once answered.
   auto* dialog = new prompts::PageDialog(
-      view, type, duty_ui::host_of(page_address(view)), webkit_script_dialog_get_message(request),
+      duty_ui::toplevel_of(view), GTK_WIDGET(view), kind_of(type), duty_ui::host_of(page_address(view)),
+      webkit_script_dialog_get_message(request),
       type == WEBKIT_SCRIPT_DIALOG_PROMPT ? webkit_script_dialog_prompt_get_default_text(request) : "", offer_block);
   const std::shared_ptr<WebKitScriptDialog> held = owned::ScriptDialog(webkit_script_dialog_ref(request));
+  // The view is only reached while the dialog has not seen it go.
   dialog->signal_answer().connect(
-      [dialog, held, site, type](WebKitWebView* view, const prompts::PageDialog::Answer& answer) {
-        if (view && answer.block)
+      [dialog, view, held, site, type](const prompts::PageDialog::Answer& answer) {
+        if (!answer.tab_gone && answer.block)
           site->blocked = true;
         if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && answer.ok)
           webkit_script_dialog_prompt_set_text(held.get(), answer.text.c_str());
@@ -79,7 +98,7 @@ void ask(WebKitWebView* view, WebKitScriptDialog* request, Site* site, bool offe
           webkit_script_dialog_confirm_set_confirmed(held.get(), answer.ok);
         webkit_script_dialog_close(held.get());
         // The view went first: nothing is left to tell.
-        if (!view)
+        if (answer.tab_gone)
           return;
         Dialogs& state = state_of(view);
         if (state.open == dialog)
