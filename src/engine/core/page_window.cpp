@@ -1,14 +1,12 @@
 #include "engine/core/page_window.h"
 
-#include "engine/security/certificates.h"
-#include "engine/page/choosers.h"
+#include "address/address_display.h"
 #include "browser_control/connection_security.h"
 #include "engine/core/duty_ui.h"
-#include "engine/page/full_screen_video.h"
-#include "engine/security/insecure_passwords.h"
-#include "engine/navigation/network_duties.h"
 #include "engine/page/page_duties.h"
 #include "engine/core/page_state.h"
+#include "engine/core/view_duties.h"
+#include "prompts/notice_bar.h"
 #include "ui/builder_part.h"
 #include "ui/entry_lock.h"
 
@@ -17,6 +15,7 @@
 #include <gtkmm/builder.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <stdexcept>
 #include <string>
@@ -51,20 +50,22 @@ public:
     signal_hide().connect([this] { Glib::signal_idle().connect_once([this] { delete this; }); });
   }
 
-  ~PopupWindow() override
-  {
-    security_link_.disconnect();
-    g_signal_handlers_disconnect_by_data(view_, this);
-  }
+  ~PopupWindow() override { g_signal_handlers_disconnect_by_data(view_, this); }
 
-  // The lock beside the address, as in the main window's box: the page
-  // cannot draw over it, nor tell it anything.
-  void follow_security()
+  // What the duties raise on the page's record, told the way this window
+  // can; the links end with the window.
+  void follow(PageState& page)
   {
-    PageState& page = page_state::of(view_);
-    security_link_ = page.security_changed.connect([this, &page] {
+    // The lock beside the address, as in the main window's box: the page
+    // cannot draw over it, nor tell it anything.
+    page.security_changed.connect(sigc::track_obj([this, &page] {
       entry_lock::show(address_, lock_words(page.security.lock), lock_picture(page.security.lock));
-    });
+    }, *this));
+    // The window has no status line: the word about a video or a sound that
+    // cannot play goes in a bar over the page, as a tab's notices do.
+    page.media_failed.connect(sigc::track_obj([this](const std::string& line) {
+      notice_bar::show(view_, media_notice, line);
+    }, *this));
   }
 
   // The box holds the view; WebKit keeps no reference to it.
@@ -96,16 +97,18 @@ private:
   }
 
   // The window's page address, shown read-only so the user can tell where
-  // the window is.
+  // the window is; shown as a tab's address box shows it, so that neither
+  // a user name nor a look-alike host can pose as another site.
   static void update_address(WebKitWebView* view, GParamSpec*, gpointer self)
   {
     const char* uri = webkit_web_view_get_uri(view);
-    static_cast<PopupWindow*>(self)->address_.set_text(uri ? uri : "");
+    static_cast<PopupWindow*>(self)->address_.set_text(uri ? shown_address(uri) : "");
   }
+
+  static constexpr const char* media_notice = "media-error";
 
   Gtk::Entry& address_;
   WebKitWebView* view_ = nullptr;
-  sigc::connection security_link_;
 };
 
 }  // namespace
@@ -118,14 +121,7 @@ WebKitWebView* open_for(WebKitWebView* requester)
   if (!window)
     throw std::runtime_error("page_window.ui has no PopupWindow");
   WebKitWebView* view = window->view();
-  page_state::attach(view);
-  window->follow_security();
-  network_duties::attach_to_view(view);
-  certificates::attach_to_view(view);
-  page_duties::attach_to_view(view);
-  choosers::attach_to_view(view);
-  insecure_passwords::attach_to_view(view);
-  full_screen_video::attach_to_view(view);
+  window->follow(view_duties::attach(view));
   return view;
 }
 

@@ -2,23 +2,18 @@
 
 #include "address/address_display.h"
 #include "address/address_interpretation.h"
-#include "engine/security/certificates.h"
-#include "engine/page/choosers.h"
 #include "engine/blocking/content_blocker.h"
 #include "engine/security/credentials.h"
 #include "engine/tools/context_menu.h"
 #include "engine/core/engine.h"
-#include "engine/page/full_screen_video.h"
-#include "engine/page/media_errors.h"
 #include "engine/navigation/https_attempt.h"
-#include "engine/security/insecure_passwords.h"
 #include "engine/navigation/network_duties.h"
 #include "engine/page/page_duties.h"
 #include "engine/core/page_state.h"
 #include "engine/tools/printing.h"
 #include "engine/core/page_window.h"
 #include "engine/page/script_dialogs.h"
-#include "engine/page/spelling.h"
+#include "engine/core/view_duties.h"
 #include "site/rules.h"
 
 #include <glibmm/main.h>
@@ -56,7 +51,8 @@ WebKitWebView* WebKitBrowserControl::view()
 void WebKitBrowserControl::attach_view(WebKitWebView* view)
 {
   view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
-  page_state::attach(view_.get());
+  PageState& page = view_duties::attach(view_.get());
+  // The control's own: no duty listens to any of these signals.
   g_signal_connect(view_.get(), "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
   g_signal_connect(view_.get(), "notify::title", G_CALLBACK(title_cb), this);
   g_signal_connect(view_.get(), "notify::is-playing-audio", G_CALLBACK(audio_cb), this);
@@ -64,14 +60,6 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   g_signal_connect(view_.get(), "mouse-target-changed", G_CALLBACK(mouse_target_cb), this);
   // A hidden tab's view hears of no more pointer moves.
   g_signal_connect_swapped(view_.get(), "unmap", G_CALLBACK(unmap_cb), this);
-  network_duties::attach_to_view(view_.get());
-  page_duties::attach_to_view(view_.get());
-  choosers::attach_to_view(view_.get());
-  full_screen_video::attach_to_view(view_.get());
-  spelling::attach_to_view(view_.get());
-  media_errors::attach_to_view(view_.get());
-  insecure_passwords::attach_to_view(view_.get());
-  certificates::attach_to_view(view_.get());
   g_signal_connect(view_.get(), "scroll-event", G_CALLBACK(scroll_cb), this);
   WebKitFindController* finder = webkit_web_view_get_find_controller(view_.get());
   g_signal_connect(finder, "found-text", G_CALLBACK(found_cb), this);
@@ -79,7 +67,6 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   if (zoom_ != 1.0)
     webkit_web_view_set_zoom_level(view_.get(), zoom_);
   // What the page's record raises, passed on as this control's own signals.
-  PageState& page = page_state::of(view_.get());
   page_links_ = {
       page.load_changed.connect(sigc::mem_fun(*this, &WebKitBrowserControl::on_load_changed)),
       page.media_failed.connect([this](const std::string& line) { notice_.emit(*this, line); }),

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-// Why a video or a sound of the page did not play, in a line for the status
-// bar: the engine itself shows only a crossed-out box.
+// Why a video or a sound of the page did not play, in a line for the user:
+// the engine itself shows only a crossed-out box.
 namespace media_errors {
 
-// For every view that has a status bar to tell.
-// Each line goes out through the view's page record.
+// For every view. Each line goes out through the view's page record; a tab
+// shows it on the status line, a page's own window in a bar over the page.
 void attach_to_view(WebKitWebView* view);
 
 // The Debian packages of codecs sites use that this system lacks.
