@@ -31,7 +31,7 @@ set(toolkit_headers "gtk/|gtkmm|gdk/|gdkmm|pango|atk")
 
 # The engine's headers (WebKitGTK, its JavaScript engine and its network
 # library), seen only by the engine's rooms.
-set(engine_folders engine prompts address)
+set(engine_folders engine prompts)
 set(engine_headers "webkit2/|webkit/|JavaScriptCore/|jsc/|libsoup/")
 
 if(NOT SOURCE_DIR)

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config gettext
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev-bin libpsl-dev
+  # ICU for showing addresses: the IDNA and script data the engine uses too.
+  libicu-dev
   libgtest-dev googletest
   librsvg2-common fonts-liberation2
   # What pages need of the system: the codecs sites serve (H.264/AAC, and

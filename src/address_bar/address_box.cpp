@@ -8,8 +8,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int text_column = 0;
@@ -53,12 +51,13 @@ Gdk::Rectangle AddressBox::lock_area()
 
 bool AddressBox::contains(const Glib::ustring& text) const
 {
-  return index_.count(text.raw()) > 0;
+  return history_.contains(text.raw());
 }
 
 void AddressBox::prepend_and_select(const Glib::ustring& text)
 {
-  index_.insert(text.raw());
+  if (!history_.add(text.raw()))
+    return;
   prepend(text);
   selecting_ = true;
   set_active(0);
@@ -134,7 +133,7 @@ void AddressBox::complete_inline()
   int start = 0, end = 0;
   if (entry->get_position() != static_cast<int>(typed.size()) || entry->get_selection_bounds(start, end))
     return;
-  const std::string completion = common_completion(typed.raw());
+  const std::string completion = history_.completion(typed.raw());
   if (completion.size() <= typed.bytes())
     return;
   completing_ = true;
@@ -142,36 +141,4 @@ void AddressBox::complete_inline()
   entry->insert_text(completion.substr(typed.bytes()), -1, position);
   completing_ = false;
   entry->select_region(typed.size(), position);
-}
-
-std::string AddressBox::common_completion(const std::string& typed) const
-{
-  if (typed.empty())
-    return {};
-  // No UTF-8 text holds the byte 0xFF, so this bounds every entry that
-  // begins with `typed`; in sorted order the first and the last of them have
-  // the same common beginning as all of them.
-  const auto first = index_.lower_bound(typed);
-  const auto end = index_.lower_bound(typed + '\xff');
-  if (first == end)
-    return {};
-  const std::string& a = *first;
-  const std::string& b = *std::prev(end);
-  size_t n = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
-  // At most to the end of the host or the next "/", never into a query or
-  // a fragment: what the user typed stays the address Enter loads, not a
-  // longer one from the history ("page.html" is no "page.html?id=7").
-  if (typed.find_first_of("?#") != std::string::npos)
-    return {};
-  // The slashes after the scheme are not yet the host's end.
-  const size_t scheme = a.find("://");
-  const bool leading = scheme != std::string::npos && a.find_first_of("/?#") == scheme + 1;
-  const size_t from = leading && typed.size() < scheme + 3 ? scheme + 3 : typed.size();
-  const size_t stop = a.find_first_of("/?#", from);
-  if (stop != std::string::npos)
-    n = std::min(n, a[stop] == '/' ? stop + 1 : stop);
-  // Never cut a character in two.
-  while (n > typed.size() && n < a.size() && (static_cast<unsigned char>(a[n]) & 0xC0) == 0x80)
-    --n;
-  return a.substr(0, n);
 }

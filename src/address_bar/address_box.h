@@ -1,19 +1,17 @@
 #pragma once
 
+#include "address/history.h"
 #include "browser_control/connection_security.h"
 
 #include <gtkmm/builder.h>
 #include <gtkmm/comboboxtext.h>
 
-#include <set>
 #include <string>
 
-// The address box: an editable text over the run's address history, newest
-// first. While the user types at the end of the text, the box appends what
-// all history entries beginning with it have in common, up to the end of the
-// host or the next "/" and never into a query or a fragment, selected, so
-// that typing on replaces it. A sorted index of the entries keeps lookups and
-// completion cheap however long the history grows.
+// The address box: an editable text over the run's address history
+// (address/history.h), newest first. While the user types at the end of the
+// text, the box appends the history's completion of it, selected, so that
+// typing on replaces it.
 class AddressBox : public Gtk::ComboBoxText {
 public:
   AddressBox(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui);
@@ -21,7 +19,7 @@ public:
   // Whether an entry equals `text` exactly.
   bool contains(const Glib::ustring& text) const;
   // Puts `text` at the top of the history and selects it, without that
-  // counting as the user's choice.
+  // counting as the user's choice; an entry already there stays as it is.
   void prepend_and_select(const Glib::ustring& text);
 
   // Puts the program's own text in the box; only what the user types is
@@ -54,11 +52,8 @@ private:
   void on_text_changed();
   void on_text_inserted(const Glib::ustring& text, int* position);
   void complete_inline();
-  // The longest text every entry beginning with `typed` begins with, cut
-  // after the next "/" past the scheme's and before any "?" or "#".
-  std::string common_completion(const std::string& typed) const;
 
-  std::set<std::string> index_;
+  AddressHistory history_;
   bool selecting_ = false;
   bool showing_ = false;
   bool completing_ = false;

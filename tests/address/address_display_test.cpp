@@ -40,4 +40,19 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"http://example.com/?to=a@b.ru", "http://example.com/?to=a@b.ru"},
         DisplayCase{"http://example.com#a@b", "http://example.com#a@b"},
         DisplayCase{"mailto:someone@example.com", "mailto:someone@example.com"},
-        DisplayCase{"view-source:http://xn--80a1acny.xn--p1ai/", "view-source:http://почта.рф/"}));
+        DisplayCase{"view-source:http://xn--80a1acny.xn--p1ai/", "view-source:http://почта.рф/"},
+        // The engine's rules, kept now that the engine no longer applies
+        // them: a mail address's hosts one by one, Cyrillic under .com
+        // never, under .рф only in the registry's letters ("ӏ" is none).
+        DisplayCase{"mailto:a@xn--e1afmkfd.xn--p1ai,b@xn--d1acpjx3f.com",
+                    "mailto:a@пример.рф,b@xn--d1acpjx3f.com"},
+        DisplayCase{"http://xn--d1acpjx3f.xn--p1ai/", "http://яндекс.рф/"},
+        DisplayCase{"http://xn--80ak6aa92e.xn--p1ai/", "http://xn--80ak6aa92e.xn--p1ai/"},
+        // A lock in the host, an Armenian "ո" among Latin letters.
+        DisplayCase{"http://xn--bank-ub73c.com/", "http://xn--bank-ub73c.com/"},
+        DisplayCase{"http://xn--gogle-eig.com/", "http://xn--gogle-eig.com/"},
+        // Blank space, bytes that make no UTF-8, and an Arabic mark on a
+        // Latin letter stay escaped.
+        DisplayCase{"http://example.com/a b", "http://example.com/a%20b"},
+        DisplayCase{"http://example.com/%D0%BF%FF", "http://example.com/%D0%BF%FF"},
+        DisplayCase{"http://example.com/x%D9%8B", "http://example.com/x%D9%8B"}));

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "address/credentials.h"
+
 #include <webkit2/webkit2.h>
 
 #include <memory>
-#include <string>
 
-// User names and passwords written into web addresses: they never stay in
-// an address the engine loads, shows or caches, and go to the site's login
-// request instead.
+// The engine's part of the user part of an address: the address loaded
+// without it, and what it said given to the site's first login request.
 namespace credentials {
 
 struct CredentialFree {
@@ -15,17 +15,6 @@ struct CredentialFree {
 };
 // A login of our own to hand to the engine.
 using Credential = std::unique_ptr<WebKitCredential, CredentialFree>;
-
-struct Split {
-  std::string address;  // without "user:password@"
-  std::string user;
-  std::string password;
-  bool found = false;   // the address carried a user part at all
-};
-
-// `address` with any user part of an http or https address taken out;
-// other addresses come back as they are.
-Split split(const std::string& address);
 
 // Loads `address` in `view`, keeping what its user part said for the
 // site's first login request.
