@@ -20,8 +20,8 @@
 #include <pangomm/font.h>
 
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 
 TFMain* FMain = nullptr;
 
