@@ -21,6 +21,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 TFMain* FMain = nullptr;
 
@@ -54,10 +55,12 @@ Glib::RefPtr<Gtk::ListStore> icon_list(const Glib::RefPtr<Gtk::Builder>& ui, con
   return list;
 }
 
-// Menu items show an icon before their caption, and the key that does the
-// same after it (the window's key handler acts on it).
-void put_icon(Gtk::MenuItem& item, Gtk::Image* icon, const TFMain::BrowserKey* key)
+// Menu items show an icon before their caption, and the first key of their
+// action after it (the window's key handler acts on it).
+void put_icon(Gtk::MenuItem& item, Gtk::Image* icon)
 {
+  const char* action = gtk_actionable_get_action_name(GTK_ACTIONABLE(item.gobj()));
+  const TFMain::BrowserKey* key = action ? TFMain::key_of(action) : nullptr;
   const Glib::ustring caption = item.get_label();
   const bool mnemonic = item.get_use_underline();
   item.remove();
@@ -225,6 +228,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
 {
   FMain = this;
   UMainBrowser::reset_tab_registry();
+  add_actions();
   use_program_font();
   use_band_sizes();
 
@@ -241,7 +245,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
   // Only the bitmaps for this screen's scale are loaded.
   const int scale = get_scale_factor();
   for (const auto& m : menu_icons)
-    put_icon(*(this->*m.item), image_list::image(ImageListMain, m.index, 16, 16, scale), key_of(m.item));
+    put_icon(*(this->*m.item), image_list::image(ImageListMain, m.index, 16, 16, scale));
   const struct { Gtk::ToolButton* button; int index; } nav_icons[] = {
     {TBBack, 0}, {TBForward, 1}, {TBStop, 2}, {TBRenew, 3},
   };
@@ -255,19 +259,16 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
   StatusBarMain->get_message_area()->set_margin_top(2);
   StatusBarMain->get_message_area()->set_margin_bottom(2);
 
-  MNewList->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MNewListClick));
-  SpeedButton1->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MNewListClick));
-  MDelList->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MDelListClick));
-  MExid->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MExidClick));
-  MBack->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MBackClick));
-  TBBack->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MBackClick));
-  MForward->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MForwardClick));
-  TBForward->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MForwardClick));
-  MStop->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MStopClick));
-  TBStop->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MStopClick));
-  MRenew->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MRenewClick));
-  TBRenew->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::MRenewClick));
-  MOProgramme->signal_activate().connect(sigc::mem_fun(*this, &TFMain::MOProgrammeClick));
+  // The menu items and the new tab button name their actions in the
+  // definition. A toolbar button's own "clicked" is the one that counts, and
+  // its action's state its sensitivity.
+  for (const auto& [button, action] : {std::pair{TBBack, "back"}, std::pair{TBForward, "forward"},
+                                       std::pair{TBStop, "stop"}, std::pair{TBRenew, "reload"}}) {
+    button->signal_clicked().connect(sigc::bind(sigc::mem_fun(*this, &TFMain::run_action),
+                                                Glib::ustring("win.") + action));
+    g_object_bind_property(actions_->lookup_action(action)->gobj(), "enabled", button->gobj(), "sensitive",
+                           G_BINDING_SYNC_CREATE);
+  }
   SBVornix->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::SBVornixClick));
   SBYandex->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::SBYandexClick));
   SBGoogle->signal_clicked().connect(sigc::mem_fun(*this, &TFMain::SBGoogleClick));
@@ -280,6 +281,11 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
   ComboBoxAdres->signal_lock_click().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresLockClick));
   signal_key_press_event().connect(sigc::mem_fun(*this, &TFMain::FMainKeyDown), false);
   PageControl1->signal_switch_page().connect(sigc::mem_fun(*this, &TFMain::PageControl1Change));
+  // The tab's lock, once its record is on show.
+  PageControl1->signal_switch_page().connect(sigc::track_obj([this](Gtk::Widget*, guint page_num) {
+    if (static_cast<int>(page_num) < UMainBrowser::TabsCreated)
+      show_lock(page_num);
+  }, *this));
   accept_dropped_addresses(*ComboBoxAdres->get_entry(), &TFMain::ComboBoxAdresDragDrop);
   accept_dropped_addresses(*PageControl1, &TFMain::PageControl1DragDrop);
   for (Gtk::Button* link : {SpeedButton1, SBVornix, SBYandex, SBGoogle, SBMail, SBKontakt})

@@ -4,6 +4,7 @@
 #include "address_bar/address_box.h"
 #include "ui/deferred_dialog.h"
 
+#include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
@@ -23,6 +24,7 @@
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 // The program's one main window: menu, band bar, tabs, progress and status,
@@ -91,17 +93,17 @@ public:
   bool FMainKeyDown(GdkEventKey* event);
 
   // One of the browser's keys as a Latin keyboard layout names it, with
-  // exactly these modifiers; `item` is the menu item that does the same, if
-  // any, and shows the key.
+  // exactly these modifiers, and the window's action it does, as a detailed
+  // name ("win.select-tab(2)"). The first key of an action labels the menu
+  // item that has that action.
   struct BrowserKey {
     guint key;
     guint mods;
-    void (*act)(TFMain&);
-    Gtk::MenuItem* TFMain::*item;
+    const char* action;
   };
   static const std::vector<BrowserKey>& browser_keys();
-  // The first key labelling `item`, or null.
-  static const BrowserKey* key_of(Gtk::MenuItem* TFMain::*item);
+  // The first key of the detailed `action`, or null.
+  static const BrowserKey* key_of(const Glib::ustring& action);
   // The key of the table `event` presses, whichever keyboard layout is on;
   // null for none.
   static const BrowserKey* browser_key(const GdkEventKey* event);
@@ -168,6 +170,19 @@ public:
   Gtk::MenuItem* MOProgramme;
 
 private:
+  // The window's commands as named actions, "win.back" and the rest, for
+  // the keys, the menu items and the buttons alike.
+  void add_actions();
+  void run_action(const Glib::ustring& detailed);
+  // Whether `sender` is the active tab's control: the box, the status and
+  // the bar show only its events.
+  bool is_active_tab(const BrowserControl& sender) const;
+  // The lock for tab `index`, which must be active: its page's, unless the
+  // box stands for an address the user sent there that no facts are about yet.
+  void show_lock(int index);
+  // After the user sends the active tab to the box's address: until facts
+  // arrive for it, the lock of the page before is not the address's.
+  void lock_awaits_facts();
   // Shows `notice` in `sender`'s tab until the user loads there again.
   void hold_notice(BrowserControl& sender, const Glib::ustring& notice);
   void navigate_address();
@@ -200,6 +215,9 @@ private:
 
   static constexpr const char* window_full_screen_hint = "Esc — выход из полноэкранного режима";
   std::unique_ptr<SecurityPopover> security_popover_;
+  Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+  // The tabs sent to an address of another site than their page's lock.
+  std::set<const BrowserControl*> awaiting_facts_;
   bool window_full_screen_ = false;  // by F11
   bool page_full_screen_ = false;    // the active tab's page asked for it
 };

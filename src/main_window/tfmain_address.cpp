@@ -28,6 +28,7 @@ bool TFMain::ComboBoxAdresKeyDown(GdkEventKey* event)
 void TFMain::ComboBoxAdresClick()
 {
   navigate_address();
+  lock_awaits_facts();
 }
 
 // The user's edit belongs to the tab it was made in, until it is sent or
@@ -56,6 +57,7 @@ void TFMain::send_address()
   else if (typed.shown != typed.text)
     ComboBoxAdres->show_address(typed.shown);
   navigate_address(typed);
+  lock_awaits_facts();
 }
 
 // A quick link's target is its hint; it does not go into the history.
@@ -63,6 +65,7 @@ void TFMain::open_quick_link(const Gtk::Button& link)
 {
   ComboBoxAdres->show_address(link.get_tooltip_text());
   navigate_address();
+  lock_awaits_facts();
 }
 
 void TFMain::SBVornixClick() { open_quick_link(*SBVornix); }

@@ -5,6 +5,7 @@
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "ui/image_list.h"
+#include "site/site.h"
 
 #include <atkmm/object.h>
 #include <gtkmm/box.h>
@@ -44,6 +45,18 @@ bool sets_direction(gunichar c)
          c == 0x061C;
 }
 
+// Whether the box's `shown` address is on the site of the page `facts` are
+// about, both read as the box reads typed text.
+bool on_site_of(const Glib::ustring& shown, const ConnectionSecurity& facts)
+{
+  const BrowserControl::Typed typed = BrowserControl::read(shown);
+  const BrowserControl::Typed page = BrowserControl::read(BrowserControl::as_shown(facts.address));
+  if (!typed.target || !page.target)
+    return false;
+  const std::string origin = site::origin_of(typed.target->address);
+  return !origin.empty() && origin == site::origin_of(page.target->address);
+}
+
 Glib::ustring caption_of(const BrowserControl& control)
 {
   Glib::ustring title;
@@ -54,6 +67,30 @@ Glib::ustring caption_of(const BrowserControl& control)
 }
 
 }  // namespace
+
+bool TFMain::is_active_tab(const BrowserControl& sender) const
+{
+  const int active = PageControl1->get_current_page();
+  return active >= 0 && active < TabsCreated && WebBrowsers[active] == &sender;
+}
+
+void TFMain::show_lock(int index)
+{
+  const bool awaiting = awaiting_facts_.count(WebBrowsers[index]) > 0;
+  ComboBoxAdres->show_security(awaiting ? ConnectionSecurity{} : WebBrowsers[index]->Security());
+  if (awaiting && security_popover_)
+    security_popover_->popdown();
+}
+
+void TFMain::lock_awaits_facts()
+{
+  const int active = PageControl1->get_current_page();
+  if (active < 0 || active >= TabsCreated)
+    return;
+  if (!on_site_of(TabStates[active].address, WebBrowsers[active]->Security()))
+    awaiting_facts_.insert(WebBrowsers[active]);
+  show_lock(active);
+}
 
 // Every tab's events go to its own record; the box, the status and the bar
 // show the active tab's.
@@ -71,13 +108,20 @@ void TFMain::WebBrowser_ProgressChange(BrowserControl& Sender, int Progress, int
     set_tab_caption(tab, caption_of(Sender));
     state.address = BrowserControl::as_shown(Sender.LocationURL());
   }
-  if (tab != PageControl1->get_current_page())
+  if (!is_active_tab(Sender))
     return;
   set_status_text(shown_status(tab));
   set_progress_position(state.progress);
+  if (!finished)
+    return;
   // What the user is typing stays.
-  if (finished && !state.editing)
+  if (!state.editing)
     ComboBoxAdres->show_address(state.address);
+  // A load that came to nothing shows the page before again, and its lock.
+  if (awaiting_facts_.count(&Sender) && on_site_of(state.address, Sender.Security())) {
+    awaiting_facts_.erase(&Sender);
+    show_lock(tab);
+  }
 }
 
 // The caption the load's end gave, kept current, in background tabs too.
@@ -128,10 +172,9 @@ void TFMain::WebBrowser_OverHttp(BrowserControl& Sender)
 
 void TFMain::WebBrowser_SecurityChange(BrowserControl& Sender, const ConnectionSecurity& Security)
 {
-  const int tab = tab_of(Sender);
-  if (tab < 0)
-    return;
-  if (tab != PageControl1->get_current_page())
+  // The facts of the page the tab went to.
+  awaiting_facts_.erase(&Sender);
+  if (!is_active_tab(Sender))
     return;
   ComboBoxAdres->show_security(Security);
   // A page that changes under the popover closes it: what it shows, and
@@ -147,7 +190,7 @@ void TFMain::WebBrowser_Blocked(BrowserControl& Sender, int Count)
   const int tab = tab_of(Sender);
   if (tab < 0)
     return;
-  if (security_popover_ && security_popover_->get_visible() && tab == PageControl1->get_current_page())
+  if (security_popover_ && security_popover_->get_visible() && is_active_tab(Sender))
     security_popover_->show_blocked(Count);
   Gtk::Widget* label = PageControl1->get_tab_label(*TabSheets[tab]);
   if (!label)
@@ -194,22 +237,19 @@ void TFMain::hold_notice(BrowserControl& sender, const Glib::ustring& notice)
     return;
   TabStates[tab].status = notice;
   TabStates[tab].status_held = true;
-  if (tab == PageControl1->get_current_page())
+  if (is_active_tab(sender))
     set_status_text(shown_status(tab));
 }
 
 void TFMain::WebBrowser_LinkHover(BrowserControl& Sender, const Glib::ustring& Address)
 {
-  const int tab = tab_of(Sender);
-  if (tab < 0)
-    return;
-  if (tab == PageControl1->get_current_page())
-    set_status_text(shown_status(tab, Address));
+  if (is_active_tab(Sender))
+    set_status_text(shown_status(tab_of(Sender), Address));
 }
 
 void TFMain::WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen)
 {
-  if (tab_of(Sender) != PageControl1->get_current_page() && FullScreen)
+  if (FullScreen && !is_active_tab(Sender))
     return;
   page_full_screen_ = FullScreen;
   // The engine makes the window full screen; the page alone fills it, and

@@ -1,11 +1,14 @@
 // The keys every browser has, wherever the focus is in the window, from one
-// table that also labels the menu items doing the same.
+// table of the window's actions that also labels the menu items doing the same.
 #include "prompts/find_bar.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/entry.h>
+
+#include <functional>
+#include <string>
 
 using namespace UMainBrowser;
 
@@ -58,64 +61,62 @@ guint latin_keyval(const GdkEventKey* event)
 
 const std::vector<TFMain::BrowserKey>& TFMain::browser_keys()
 {
-  static const std::vector<BrowserKey> keys = [] {
-    std::vector<BrowserKey> k = {
-      // Esc is the window's own business (see FMainKeyDown); listed to label Stop.
-      {GDK_KEY_Escape, 0, nullptr, &TFMain::MStop},
-      {GDK_KEY_t, ctrl, [](TFMain& w) { w.MNewListClick(); }, &TFMain::MNewList},
-      {GDK_KEY_Left, alt, [](TFMain& w) { w.MBackClick(); }, &TFMain::MBack},
-      {GDK_KEY_Right, alt, [](TFMain& w) { w.MForwardClick(); }, &TFMain::MForward},
-      {GDK_KEY_F5, 0, [](TFMain& w) { w.MRenewClick(); }, &TFMain::MRenew},
-      {GDK_KEY_r, ctrl, [](TFMain& w) { w.MRenewClick(); }, nullptr},
-      {GDK_KEY_F5, ctrl, [](TFMain& w) { w.reload_bypassing_cache(); }, nullptr},
-      {GDK_KEY_r, ctrl | shift, [](TFMain& w) { w.reload_bypassing_cache(); }, nullptr},
-      {GDK_KEY_l, ctrl, [](TFMain& w) { w.focus_address_box(); }, nullptr},
-      {GDK_KEY_d, alt, [](TFMain& w) { w.focus_address_box(); }, nullptr},
-      {GDK_KEY_F6, 0, [](TFMain& w) { w.focus_address_box(); }, nullptr},
-      {GDK_KEY_Tab, ctrl, [](TFMain& w) { w.select_tab_after(1); }, nullptr},
-      {GDK_KEY_Page_Down, ctrl, [](TFMain& w) { w.select_tab_after(1); }, nullptr},
-      {GDK_KEY_KP_Page_Down, ctrl, [](TFMain& w) { w.select_tab_after(1); }, nullptr},
-      {GDK_KEY_Tab, ctrl | shift, [](TFMain& w) { w.select_tab_after(-1); }, nullptr},
-      {GDK_KEY_ISO_Left_Tab, ctrl | shift, [](TFMain& w) { w.select_tab_after(-1); }, nullptr},
-      {GDK_KEY_ISO_Left_Tab, ctrl, [](TFMain& w) { w.select_tab_after(-1); }, nullptr},
-      {GDK_KEY_Page_Up, ctrl, [](TFMain& w) { w.select_tab_after(-1); }, nullptr},
-      {GDK_KEY_KP_Page_Up, ctrl, [](TFMain& w) { w.select_tab_after(-1); }, nullptr},
-      {GDK_KEY_9, alt, [](TFMain& w) { w.PageControl1->set_current_page(TabsCreated - 1); }, nullptr},
-      {GDK_KEY_f, ctrl, [](TFMain& w) { w.find_in_page(); }, nullptr},
-      {GDK_KEY_F3, 0, [](TFMain& w) { w.find_again(true); }, nullptr},
-      {GDK_KEY_F3, shift, [](TFMain& w) { w.find_again(false); }, nullptr},
-      {GDK_KEY_plus, ctrl, [](TFMain& w) { w.zoom_page(1); }, nullptr},
-      {GDK_KEY_plus, ctrl | shift, [](TFMain& w) { w.zoom_page(1); }, nullptr},
-      {GDK_KEY_equal, ctrl, [](TFMain& w) { w.zoom_page(1); }, nullptr},
-      {GDK_KEY_equal, ctrl | shift, [](TFMain& w) { w.zoom_page(1); }, nullptr},
-      {GDK_KEY_KP_Add, ctrl, [](TFMain& w) { w.zoom_page(1); }, nullptr},
-      {GDK_KEY_minus, ctrl, [](TFMain& w) { w.zoom_page(-1); }, nullptr},
-      {GDK_KEY_KP_Subtract, ctrl, [](TFMain& w) { w.zoom_page(-1); }, nullptr},
-      {GDK_KEY_0, ctrl, [](TFMain& w) { w.zoom_page(0); }, nullptr},
-      {GDK_KEY_KP_0, ctrl, [](TFMain& w) { w.zoom_page(0); }, nullptr},
-      {GDK_KEY_p, ctrl, [](TFMain& w) { w.print_page(); }, nullptr},
-      {GDK_KEY_u, ctrl, [](TFMain& w) { w.show_page_source(); }, nullptr},
-      {GDK_KEY_y, ctrl | shift, [](TFMain& w) { BrowserControl::show_downloads(w); }, nullptr},
-      {GDK_KEY_F11, 0, [](TFMain& w) { w.toggle_window_full_screen(); }, nullptr},
-      {GDK_KEY_q, ctrl, [](TFMain& w) { w.MExidClick(); }, &TFMain::MExid},
-    };
+  static const std::vector<BrowserKey> keys = {
+    // Esc is the window's own business (see FMainKeyDown); listed to label Stop.
+    {GDK_KEY_Escape, 0, "win.stop"},
+    {GDK_KEY_t, ctrl, "win.new-tab"},
+    {GDK_KEY_Left, alt, "win.back"},
+    {GDK_KEY_Right, alt, "win.forward"},
+    {GDK_KEY_F5, 0, "win.reload"},
+    {GDK_KEY_r, ctrl, "win.reload"},
+    {GDK_KEY_F5, ctrl, "win.reload-bypassing-cache"},
+    {GDK_KEY_r, ctrl | shift, "win.reload-bypassing-cache"},
+    {GDK_KEY_l, ctrl, "win.focus-address"},
+    {GDK_KEY_d, alt, "win.focus-address"},
+    {GDK_KEY_F6, 0, "win.focus-address"},
+    {GDK_KEY_Tab, ctrl, "win.next-tab"},
+    {GDK_KEY_Page_Down, ctrl, "win.next-tab"},
+    {GDK_KEY_KP_Page_Down, ctrl, "win.next-tab"},
+    {GDK_KEY_Tab, ctrl | shift, "win.previous-tab"},
+    {GDK_KEY_ISO_Left_Tab, ctrl | shift, "win.previous-tab"},
+    {GDK_KEY_ISO_Left_Tab, ctrl, "win.previous-tab"},
+    {GDK_KEY_Page_Up, ctrl, "win.previous-tab"},
+    {GDK_KEY_KP_Page_Up, ctrl, "win.previous-tab"},
+    {GDK_KEY_9, alt, "win.last-tab"},
+    {GDK_KEY_f, ctrl, "win.find"},
+    {GDK_KEY_F3, 0, "win.find-next"},
+    {GDK_KEY_F3, shift, "win.find-previous"},
+    {GDK_KEY_plus, ctrl, "win.zoom-in"},
+    {GDK_KEY_plus, ctrl | shift, "win.zoom-in"},
+    {GDK_KEY_equal, ctrl, "win.zoom-in"},
+    {GDK_KEY_equal, ctrl | shift, "win.zoom-in"},
+    {GDK_KEY_KP_Add, ctrl, "win.zoom-in"},
+    {GDK_KEY_minus, ctrl, "win.zoom-out"},
+    {GDK_KEY_KP_Subtract, ctrl, "win.zoom-out"},
+    {GDK_KEY_0, ctrl, "win.zoom-reset"},
+    {GDK_KEY_KP_0, ctrl, "win.zoom-reset"},
+    {GDK_KEY_p, ctrl, "win.print"},
+    {GDK_KEY_u, ctrl, "win.view-source"},
+    {GDK_KEY_y, ctrl | shift, "win.downloads"},
+    {GDK_KEY_F11, 0, "win.full-screen"},
+    {GDK_KEY_q, ctrl, "win.quit"},
     // Alt+1 … Alt+8: that tab.
-    static constexpr void (*to_tab[])(TFMain&) = {
-      [](TFMain& w) { w.select_tab(0); }, [](TFMain& w) { w.select_tab(1); }, [](TFMain& w) { w.select_tab(2); },
-      [](TFMain& w) { w.select_tab(3); }, [](TFMain& w) { w.select_tab(4); }, [](TFMain& w) { w.select_tab(5); },
-      [](TFMain& w) { w.select_tab(6); }, [](TFMain& w) { w.select_tab(7); },
-    };
-    for (guint n = 0; n < 8; ++n)
-      k.push_back({GDK_KEY_1 + n, alt, to_tab[n], nullptr});
-    return k;
-  }();
+    {GDK_KEY_1, alt, "win.select-tab(0)"},
+    {GDK_KEY_2, alt, "win.select-tab(1)"},
+    {GDK_KEY_3, alt, "win.select-tab(2)"},
+    {GDK_KEY_4, alt, "win.select-tab(3)"},
+    {GDK_KEY_5, alt, "win.select-tab(4)"},
+    {GDK_KEY_6, alt, "win.select-tab(5)"},
+    {GDK_KEY_7, alt, "win.select-tab(6)"},
+    {GDK_KEY_8, alt, "win.select-tab(7)"},
+  };
   return keys;
 }
 
-const TFMain::BrowserKey* TFMain::key_of(Gtk::MenuItem* TFMain::*item)
+const TFMain::BrowserKey* TFMain::key_of(const Glib::ustring& action)
 {
   for (const BrowserKey& k : browser_keys())
-    if (k.item == item)
+    if (action == k.action)
       return &k;
   return nullptr;
 }
@@ -125,9 +126,58 @@ const TFMain::BrowserKey* TFMain::browser_key(const GdkEventKey* event)
   const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
   const guint key = latin_keyval(event);
   for (const BrowserKey& k : browser_keys())
-    if (k.key == key && k.mods == mods && (k.act || key == GDK_KEY_Escape))
+    if (k.key == key && k.mods == mods)
       return &k;
   return nullptr;
+}
+
+void TFMain::add_actions()
+{
+  actions_ = Gio::SimpleActionGroup::create();
+  // The slots end with the window.
+  const auto add = [this](const char* name, void (TFMain::*command)()) {
+    actions_->add_action(name, sigc::mem_fun(*this, command));
+  };
+  add("new-tab", &TFMain::MNewListClick);
+  add("close-tab", &TFMain::MDelListClick);
+  add("quit", &TFMain::MExidClick);
+  add("back", &TFMain::MBackClick);
+  add("forward", &TFMain::MForwardClick);
+  add("stop", &TFMain::MStopClick);
+  add("reload", &TFMain::MRenewClick);
+  add("about", &TFMain::MOProgrammeClick);
+  add("reload-bypassing-cache", &TFMain::reload_bypassing_cache);
+  add("focus-address", &TFMain::focus_address_box);
+  add("find", &TFMain::find_in_page);
+  add("print", &TFMain::print_page);
+  add("view-source", &TFMain::show_page_source);
+  add("full-screen", &TFMain::toggle_window_full_screen);
+  const auto add_call = [this](const char* name, std::function<void()> call) {
+    actions_->add_action(name, sigc::track_obj([call] { call(); }, *this));
+  };
+  add_call("next-tab", [this] { select_tab_after(1); });
+  add_call("previous-tab", [this] { select_tab_after(-1); });
+  add_call("last-tab", [this] { select_tab(TabsCreated - 1); });
+  add_call("find-next", [this] { find_again(true); });
+  add_call("find-previous", [this] { find_again(false); });
+  add_call("zoom-in", [this] { zoom_page(1); });
+  add_call("zoom-out", [this] { zoom_page(-1); });
+  add_call("zoom-reset", [this] { zoom_page(0); });
+  add_call("downloads", [this] { BrowserControl::show_downloads(*this); });
+  actions_->add_action_with_parameter("select-tab", Glib::VARIANT_TYPE_INT32,
+                                      sigc::track_obj([this](const Glib::VariantBase& tab) {
+    select_tab(Glib::VariantBase::cast_dynamic<Glib::Variant<gint32>>(tab).get());
+  }, *this));
+  insert_action_group("win", actions_);
+}
+
+void TFMain::run_action(const Glib::ustring& detailed)
+{
+  Glib::ustring name;
+  Glib::VariantBase target;
+  Gio::Action::parse_detailed_name_variant(detailed, name, target);
+  // Only the window's own group is "win".
+  actions_->activate_action(name.substr(std::char_traits<char>::length("win.")), target);
 }
 
 bool TFMain::FMainKeyDown(GdkEventKey* event)
@@ -137,14 +187,14 @@ bool TFMain::FMainKeyDown(GdkEventKey* event)
   if (!k || active < 0 || active >= TabsCreated)
     return false;
 
-  if (!k->act)
+  if (k->key == GDK_KEY_Escape && k->mods == 0)
     return escape_pressed(active);
 
   // The browser's keys are the browser's: a page in full screen gives the
   // window back first and never sees them.
   if (page_full_screen_)
     WebBrowsers[active]->LeaveFullScreen();
-  k->act(*this);
+  run_action(k->action);
   return true;
 }
 

@@ -150,8 +150,7 @@ bool TFMain::open_typed_source(const Glib::ustring& typed)
 void TFMain::WebBrowser_Command(BrowserControl& Sender, BrowserControl::Command Command)
 {
   // The menu and the wheel belong to the page on show.
-  const int i = active_tab();
-  if (i < 0 || WebBrowsers[i] != &Sender)
+  if (!is_active_tab(Sender))
     return;
   switch (Command) {
   case BrowserControl::Command::find: find_in_page(); break;

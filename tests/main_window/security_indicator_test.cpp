@@ -13,6 +13,7 @@
 #include "base/owned.h"
 
 #include <atk/atk.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
@@ -265,6 +266,51 @@ TEST_F(SecurityIndicatorTest, ThePopoverClosesWhenItsPageGoes)
   fake(1).raise_security(page(Lock::none, "talvira:start"));
   EXPECT_EQ(lock_accessible(), nullptr);
   EXPECT_FALSE(click_lock());
+}
+
+// While the page of an address sent to another site has not come in (a
+// question about a client certificate may hold it), the box shows that
+// address and no lock of the page before; the new page's facts bring the
+// lock back, and so does a load that comes to nothing.
+TEST_F(SecurityIndicatorTest, AnAddressOfAnotherSiteShowsNoLockUntilItsPageComesIn)
+{
+  window->MNewListClick();
+  window->PageControl1->set_current_page(0);
+  fake(0).url = "https://bank.example/";
+  fake(0).raise_security(page(Lock::secure, "https://bank.example/"));
+  const auto send = [&](const char* address) {
+    entry().grab_focus();
+    entry().set_text(address);
+    press_key(*window, GDK_KEY_Return);
+    ASSERT_EQ(fake(0).navigated.back(), address);
+  };
+  struct SendCase {
+    const char* address;
+    const char* lock;
+  };
+  for (const SendCase& c : {SendCase{"https://bank.example/statement#june", "Защищённое соединение"},
+                            SendCase{"shop.example", ""}}) {
+    send(c.address);
+    EXPECT_EQ(window->ComboBoxAdres->lock_text(), c.lock) << c.address;
+    EXPECT_EQ(lock_name(), c.lock) << c.address;
+  }
+  EXPECT_FALSE(click_lock()) << "no popover of the bank beside the shop";
+  window->PageControl1->set_current_page(1);
+  window->PageControl1->set_current_page(0);
+  EXPECT_EQ(entry().get_text(), "shop.example");
+  EXPECT_EQ(window->ComboBoxAdres->lock_text(), "") << "back in the tab, still the bank's page";
+
+  // The shop's page comes in.
+  fake(0).raise_security(page(Lock::insecure, "http://shop.example/"));
+  EXPECT_EQ(window->ComboBoxAdres->lock_text(), "Соединение не защищено");
+
+  // Another site again, whose load ends with no page: the shop's is back, lock and all.
+  fake(0).url = "http://shop.example/";
+  send("https://other.example/");
+  EXPECT_EQ(window->ComboBoxAdres->lock_text(), "");
+  fake(0).raise_progress(100, 100);
+  EXPECT_EQ(entry().get_text(), "http://shop.example/");
+  EXPECT_EQ(window->ComboBoxAdres->lock_text(), "Соединение не защищено");
 }
 
 }  // namespace
