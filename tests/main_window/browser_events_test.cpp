@@ -166,6 +166,9 @@ TEST_F(ProgressHandlerTest, TheBoxStatusAndBarDescribeTheActiveTab)
     EXPECT_EQ(window->progress_position(), step.bar);
   }
   EXPECT_EQ(window->tab_caption(0), "Заголовок страницы");
+  // The keyboard's focus reaches the box once the window has it; on a loaded
+  // X server that comes a moment after the window is shown.
+  ASSERT_TRUE(pump_until([&] { return window->is_active(); }));
   EXPECT_TRUE(entry->has_focus()) << "a new tab waits for an address";
 
   // Enter in the blank tab sends its own, empty text; no other tab's address.
