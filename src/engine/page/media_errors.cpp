@@ -3,6 +3,7 @@
 #include "engine/page/content_sharers.h"
 #include "engine/core/engine_owned.h"
 #include "engine/core/page_state.h"
+#include "site/site.h"
 
 #include <glib.h>
 #include <glibmm/miscutils.h>
@@ -63,18 +64,6 @@ std::string uri_of(WebKitWebView* view)
   return uri ? uri : "";
 }
 
-std::string origin_of(const std::string& uri)
-{
-  const owned::Uri parsed(g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr));
-  if (!parsed)
-    return uri;
-  const char* host = g_uri_get_host(parsed.get());
-  std::string origin = std::string(g_uri_get_scheme(parsed.get())) + "://" + (host ? host : "");
-  if (g_uri_get_port(parsed.get()) > 0)
-    origin += ":" + std::to_string(g_uri_get_port(parsed.get()));
-  return origin;
-}
-
 void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
 {
   const std::string report = owned::take(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
@@ -93,7 +82,7 @@ void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
     if (uri_of(view) == top)
       targets.push_back(view);
   for (WebKitWebView* view : *sharers)
-    if (targets.empty() && origin_of(uri_of(view)) == origin_of(top))
+    if (targets.empty() && site::origin_of(uri_of(view)) == site::origin_of(top))
       targets.push_back(view);
   for (WebKitWebView* view : targets)
     page_state::of(view).media_failed.emit(line);

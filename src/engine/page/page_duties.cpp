@@ -2,7 +2,6 @@
 
 #include "engine/page/content_sharers.h"
 #include "engine/tools/context_menu.h"
-#include "engine/core/duty_ui.h"
 #include "engine/core/engine_owned.h"
 #include "engine/navigation/error_pages.h"
 #include "engine/core/page_state.h"
@@ -211,7 +210,7 @@ void ask_about_unresponsive(PageState& state)
   if (state.duties.question)
     return;
   using Answer = prompts::UnresponsiveQuestion::Answer;
-  auto* question = new prompts::UnresponsiveQuestion(state.view, duty_ui::host_of(current_uri(state.view)));
+  auto* question = new prompts::UnresponsiveQuestion(state.view, site::host_or_address(current_uri(state.view)));
   state.duties.question = question;
   PageState* s = &state;
   const unsigned asked_about = state.duties.page;
@@ -366,7 +365,7 @@ public:
     }
     wait_for_user(view_);
     std::weak_ptr<int> alive = alive_;
-    question_bar::ask(view_, "Сайт " + duty_ui::host_of(uri_) + " " + access_.question, "Разрешить", "Запретить",
+    question_bar::ask(view_, "Сайт " + site::host_or_address(uri_) + " " + access_.question, "Разрешить", "Запретить",
                       [this, alive, view = view_](question_bar::Answer answer) {
                         user_answered(view);
                         if (alive.expired())

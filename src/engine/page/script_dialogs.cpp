@@ -1,6 +1,6 @@
 #include "engine/page/script_dialogs.h"
 
-#include "engine/core/duty_ui.h"
+#include "site/site.h"
 #include "engine/core/engine_owned.h"
 #include "engine/page/page_duties.h"
 #include "engine/core/page_state.h"
@@ -66,7 +66,7 @@ void ask(WebKitWebView* view, WebKitScriptDialog* request, Site* site, bool offe
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(request);
   // The dialog deletes itself once answered.
   auto* dialog = new prompts::PageDialog(
-      view, type, duty_ui::host_of(page_address(view)), webkit_script_dialog_get_message(request),
+      view, type, site::host_or_address(page_address(view)), webkit_script_dialog_get_message(request),
       type == WEBKIT_SCRIPT_DIALOG_PROMPT ? webkit_script_dialog_prompt_get_default_text(request) : "", offer_block);
   const std::shared_ptr<WebKitScriptDialog> held = owned::ScriptDialog(webkit_script_dialog_ref(request));
   dialog->signal_answer().connect(
