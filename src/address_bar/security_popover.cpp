@@ -50,14 +50,8 @@ Glib::ustring verdict_detail(const ConnectionSecurity& security)
 
 Glib::ustring access_name(const std::string& kind)
 {
-  static const std::pair<const char*, const char*> names[] = {
-    {"geolocation", "Местоположение"}, {"notifications", "Уведомления"}, {"camera", "Камера"},
-    {"microphone", "Микрофон"}, {"camera+microphone", "Камера и микрофон"},
-  };
-  for (const auto& [key, name] : names)
-    if (kind == key)
-      return name;
-  return kind;
+  const site::AccessKind* known = site::access_kind(kind);
+  return known ? known->name : kind;
 }
 
 std::unique_ptr<SecurityPopover> SecurityPopover::create(Gtk::Widget& entry)

@@ -296,10 +296,7 @@ gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request,
 
 // --- permissions
 
-struct Access {
-  std::string kind;
-  std::string question;  // completes "Сайт X ..."
-};
+using Access = site::AccessKind;
 
 site::Permissions::Reply reply_of(question_bar::Answer answer)
 {
@@ -314,19 +311,19 @@ site::Permissions::Reply reply_of(question_bar::Answer answer)
 std::optional<Access> access_of(WebKitPermissionRequest* request)
 {
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request))
-    return Access{"geolocation", "хочет узнать, где вы находитесь."};
+    return site::access::geolocation;
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request))
-    return Access{"notifications", "хочет показывать уведомления."};
+    return site::access::notifications;
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     const bool audio = webkit_user_media_permission_is_for_audio_device(media);
     const bool video = webkit_user_media_permission_is_for_video_device(media);
     if (audio && video)
-      return Access{"camera+microphone", "хочет пользоваться камерой и микрофоном."};
+      return site::access::camera_and_microphone;
     if (video)
-      return Access{"camera", "хочет пользоваться камерой."};
+      return site::access::camera;
     if (audio)
-      return Access{"microphone", "хочет пользоваться микрофоном."};
+      return site::access::microphone;
   }
   return std::nullopt;
 }
