@@ -6,7 +6,7 @@
 #include "engine/navigation/network_duties.h"
 #include "engine/core/page_state.h"
 #include "engine/web_process/web_process.h"
-#include "site/https_first.h"
+#include "site/rules.h"
 
 #include <gio/gio.h>
 
@@ -99,9 +99,9 @@ void begin(State& state, const std::string& host, const std::string& https, cons
 void load_over_http(WebKitWebView* view, const std::string& host, const std::string& fallback, bool missing)
 {
   if (missing)
-    site::https_first().remember_no_https(host);
+    site::for_run().https_first.remember_no_https(host);
   else
-    site::https_first().remember_http_chosen(host);
+    site::for_run().https_first.remember_http_chosen(host);
   web_process::tell_over_http(webkit_web_view_get_context(view), host);
   page_state::of(view).https.held_back.reset();
   credentials::load(view, credentials::split(fallback));
@@ -166,9 +166,9 @@ void load(WebKitWebView* view, const TypedAddress& typed)
     return;
   }
   const std::string host = site::host_or_address(address.address);
-  if (!site::https_first().tries_https(host)) {
+  if (!site::for_run().https_first.tries_https(host)) {
     credentials::load(view, credentials::split(typed.fallback));
-    state.over_http.emit(site::https_first().known_without_https(host));
+    state.over_http.emit(site::for_run().https_first.known_without_https(host));
     return;
   }
   begin(state, host, address.address, typed.fallback);
@@ -182,7 +182,7 @@ void held_back(WebKitWebView* view, const std::string& http_address)
   const std::string https = "https" + http_address.substr(4);
   state.held_back = http_address;
   // The process has not heard of the user's choice yet: it hears again.
-  if (!site::https_first().tries_https(host)) {
+  if (!site::for_run().https_first.tries_https(host)) {
     web_process::tell_over_http(webkit_web_view_get_context(view), host);
     webkit_web_view_load_uri(view, http_address.c_str());
     return;
