@@ -13,10 +13,7 @@
 namespace {
 
 template <class T>
-T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
-{
-  return builder::part<T>(ui, id, "security_popover.ui");
-}
+constexpr builder::Parts<T> part{"security_popover.ui"};
 
 Glib::ustring day(std::int64_t unix_time)
 {
