@@ -12,7 +12,7 @@ set(allowed_app main_window about browser_control ui site base)
 set(allowed_main_window about address_bar browser_control prompts ui site address base)
 set(allowed_address_bar browser_control ui site address base)
 set(allowed_about ui base)
-set(allowed_browser_control ui address base)
+set(allowed_browser_control ui address site base)
 set(allowed_engine browser_control prompts dialogs ui site address content_filter base)
 # For now the bars still reach into the engine's core.
 set(allowed_prompts browser_control engine ui base)

@@ -23,10 +23,7 @@ TFOPrigramme* FOPrigramme = nullptr;
 namespace {
 
 template <class T>
-T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
-{
-  return builder::part<T>(ui, id, "about.ui");
-}
+constexpr builder::Parts<T> part{"about.ui"};
 
 // The main window's screen-wide fonts would apply here too; these rules are
 // named after this window and one step above them, so they win only here.

@@ -14,10 +14,7 @@
 namespace {
 
 template <class T>
-T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
-{
-  return builder::part<T>(ui, id, "security_popover.ui");
-}
+constexpr builder::Parts<T> part{"security_popover.ui"};
 
 Glib::ustring day(std::int64_t unix_time)
 {
@@ -51,14 +48,8 @@ Glib::ustring verdict_detail(const ConnectionSecurity& security)
 
 Glib::ustring access_name(const std::string& kind)
 {
-  static const std::pair<const char*, const char*> names[] = {
-    {"geolocation", "Местоположение"}, {"notifications", "Уведомления"}, {"camera", "Камера"},
-    {"microphone", "Микрофон"}, {"camera+microphone", "Камера и микрофон"},
-  };
-  for (const auto& [key, name] : names)
-    if (kind == key)
-      return name;
-  return kind;
+  const site::AccessKind* known = site::access_kind(kind);
+  return known ? known->name : kind;
 }
 
 std::unique_ptr<SecurityPopover> SecurityPopover::create(Gtk::Widget& entry)

@@ -38,8 +38,6 @@ public:
     std::optional<TypedAddress> target;
   };
   static Typed read(const Glib::ustring& text);
-  // The host of an address, for naming a site to the user.
-  static Glib::ustring host_of(const Glib::ustring& address);
   // How an address the control reports is shown to the user: the host in
   // Unicode where that is safe, never a password (see shown_address()).
   static Glib::ustring as_shown(const Glib::ustring& address);

@@ -1,6 +1,7 @@
 #include "browser_control/connection_security.h"
 
 #include "base/owned.h"
+#include "site/site.h"
 
 #include <gio/gio.h>
 
@@ -38,9 +39,7 @@ ConnectionSecurity::Lock lock_for(const std::string& address, bool tls, unsigned
   }
   if (g_ascii_strcasecmp(scheme.c_str(), "http") != 0)
     return Lock::none;
-  const owned::Uri uri(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr));
-  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
-  return host && is_local_host(host) ? Lock::none : Lock::insecure;
+  return is_local_host(site::host_of(address)) ? Lock::none : Lock::insecure;
 }
 
 std::string lock_words(ConnectionSecurity::Lock lock)

@@ -18,10 +18,7 @@ namespace {
 constexpr const char* ui_resource = "/org/example/talvira/dialogs/auth_dialog.ui";
 
 template <class T>
-T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
-{
-  return builder::part<T>(ui, id, "auth_dialog.ui");
-}
+constexpr builder::Parts<T> part{"auth_dialog.ui"};
 
 // One open dialog per request; gone when the request is answered or withdrawn.
 class LoginDialog : public Gtk::Dialog {

@@ -32,20 +32,7 @@ constexpr const char* program_icon_name = "org.example.Talvira";
 // A named part of the window definition, of the expected kind; a typo in the
 // definition stops the start-up with its name.
 template <class T>
-T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
-{
-  return builder::part<T>(ui, id, "main_window.ui");
-}
-
-template <class T>
-T* derived_part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
-{
-  T* found = nullptr;
-  ui->get_widget_derived(id, found);
-  if (!found)
-    throw std::runtime_error(std::string("main_window.ui: no widget ") + id + " of the expected kind");
-  return found;
-}
+constexpr builder::Parts<T> part{"main_window.ui"};
 
 Glib::RefPtr<Gtk::ListStore> icon_list(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
 {
@@ -191,7 +178,7 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
     TBForward(part<Gtk::ToolButton>(ui, "TBForward")),
     TBStop(part<Gtk::ToolButton>(ui, "TBStop")),
     TBRenew(part<Gtk::ToolButton>(ui, "TBRenew")),
-    ComboBoxAdres(derived_part<AddressBox>(ui, "ComboBoxAdres")),
+    ComboBoxAdres(part<AddressBox>.derived(ui, "ComboBoxAdres")),
     ToolBar1(part<Gtk::Toolbar>(ui, "ToolBar1")),
     SpeedButton1(part<Gtk::Button>(ui, "SpeedButton1")),
     ToolButton1(part<Gtk::SeparatorToolItem>(ui, "ToolButton1")),

@@ -4,6 +4,7 @@
 #include "browser_control/blocked_requests.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
+#include "site/site.h"
 #include "ui/image_list.h"
 #include "site/site.h"
 
@@ -254,7 +255,7 @@ void TFMain::WebBrowser_FullScreen(BrowserControl& Sender, bool FullScreen)
   page_full_screen_ = FullScreen;
   // The engine makes the window full screen; the page alone fills it, and
   // the notice says whose page that is.
-  const Glib::ustring hint = BrowserControl::host_of(Sender.LocationURL()) + page_full_screen_hint;
+  const Glib::ustring hint = site::host_or_address(Sender.LocationURL()) + page_full_screen_hint;
   show_full_screen(FullScreen || window_full_screen_, FullScreen ? &hint : nullptr);
 }
 

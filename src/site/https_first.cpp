@@ -61,12 +61,6 @@ std::vector<std::string> HttpsFirst::over_http() const
   return hosts;
 }
 
-HttpsFirst& https_first()
-{
-  static HttpsFirst memory;
-  return memory;
-}
-
 bool is_local_name(const std::string& ascii_host)
 {
   const size_t dot = ascii_host.rfind('.');

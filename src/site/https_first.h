@@ -32,9 +32,6 @@ private:
   std::map<std::string, bool> over_http_;  // host: whether its https was missing
 };
 
-// The run's memory, shared by every tab.
-HttpsFirst& https_first();
-
 // Whether `host` is a name on the public internet, the kind of host an
 // address goes to over https first: a name under a real top-level domain
 // (by the public suffix list), not an IP address, localhost, a single

@@ -4,6 +4,14 @@
 
 namespace site {
 
+const AccessKind* access_kind(const std::string& kind)
+{
+  for (const AccessKind* known : access::all)
+    if (kind == known->kind)
+      return known;
+  return nullptr;
+}
+
 Permissions::Decision Permissions::decide(const std::string& uri, const std::string& kind) const
 {
   const auto known = answers_.find({origin_of(uri), kind});

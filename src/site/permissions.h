@@ -7,6 +7,27 @@
 
 namespace site {
 
+// A kind of access a site may ask for, and how the browser words it.
+struct AccessKind {
+  const char* kind;      // as the answers keep it
+  const char* question;  // completes "Сайт X ..." on the question bar
+  const char* name;      // the lock's popover lists the answers by it
+};
+
+// Every kind, in one table.
+namespace access {
+inline constexpr AccessKind geolocation{"geolocation", "хочет узнать, где вы находитесь.", "Местоположение"};
+inline constexpr AccessKind notifications{"notifications", "хочет показывать уведомления.", "Уведомления"};
+inline constexpr AccessKind camera{"camera", "хочет пользоваться камерой.", "Камера"};
+inline constexpr AccessKind microphone{"microphone", "хочет пользоваться микрофоном.", "Микрофон"};
+inline constexpr AccessKind camera_and_microphone{"camera+microphone", "хочет пользоваться камерой и микрофоном.",
+                                                  "Камера и микрофон"};
+inline constexpr const AccessKind* all[] = {&geolocation, &notifications, &camera, &microphone, &camera_and_microphone};
+}  // namespace access
+
+// The kind kept as `kind`, or null for one the browser does not know.
+const AccessKind* access_kind(const std::string& kind);
+
 // What the user answered to the sites' requests (location, notifications,
 // camera, microphone), for the run. Keyed by origin: the web grants a
 // permission to an origin, and an answer given to https://a.example must not

@@ -3,6 +3,7 @@
 #include "site/client_certificates.h"
 #include "site/dialog_counts.h"
 #include "site/exceptions.h"
+#include "site/https_first.h"
 #include "site/permissions.h"
 #include "site/zoom.h"
 
@@ -26,9 +27,12 @@ struct Rules {
   // Dangerous sites the user chose to open all the same: by host, the
   // thing the lists name.
   Exceptions dangerous_sites{Notion::host};
+  // The hosts the user chose to open over plain http after their https
+  // failed. The web process keeps its own copy, told by this one.
+  HttpsFirst https_first;
 };
 
-// The run's one set of rules.
+// The run's one set of rules, shared by every tab.
 Rules& for_run();
 
 }  // namespace site

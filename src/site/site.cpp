@@ -33,6 +33,12 @@ std::string host_of(const std::string& uri)
   return host ? host : "";
 }
 
+std::string host_or_address(const std::string& uri)
+{
+  const std::string host = host_of(uri);
+  return host.empty() ? uri : host;
+}
+
 std::string origin_of(const std::string& uri)
 {
   const Uri parsed = parse(uri);

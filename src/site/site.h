@@ -10,6 +10,10 @@ namespace site {
 // address has none (about:blank, data:) or does not parse.
 std::string host_of(const std::string& uri);
 
+// How the browser names the site of `uri` to the user: its host, or the
+// whole address when it has none (mailto:, data:).
+std::string host_or_address(const std::string& uri);
+
 // Scheme, host and port: "https://example.org:8443". The web's own line of
 // trust, the one the engine keeps storage and permissions by. An address that
 // does not parse stands for itself.

@@ -46,6 +46,22 @@ TEST(SiteNotions, EachAddressHasItsHostOriginAndRegistrableDomain)
   }
 }
 
+TEST(SiteNotions, ASiteIsNamedByItsHostOrElseByTheWholeAddress)
+{
+  const struct {
+    const char* uri;
+    const char* name;
+  } cases[] = {
+    {"https://user:secret@mail.example.ru:8443/inbox", "mail.example.ru"},
+    {"http://127.0.0.1:3000/", "127.0.0.1"},
+    {"mailto:someone@example.org", "mailto:someone@example.org"},
+    {"data:text/html,<b>x</b>", "data:text/html,<b>x</b>"},
+    {"not an address", "not an address"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(site::host_or_address(c.uri), c.name) << c.uri;
+}
+
 TEST(SiteZoom, AZoomIsKeptPerHostWhateverTheSchemeOrPort)
 {
   site::Zoom zoom;

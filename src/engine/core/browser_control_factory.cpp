@@ -3,7 +3,6 @@
 #include "address/address_display.h"
 #include "address/address_interpretation.h"
 #include "engine/security/credentials.h"
-#include "engine/core/duty_ui.h"
 #include "engine/tools/downloads.h"
 #include "engine/core/engine.h"
 #include "engine/core/webkit_browser_control.h"
@@ -50,11 +49,6 @@ BrowserControl::Typed BrowserControl::read(const Glib::ustring& text)
 Glib::ustring BrowserControl::as_shown(const Glib::ustring& address)
 {
   return ::shown_address(address.raw());
-}
-
-Glib::ustring BrowserControl::host_of(const Glib::ustring& address)
-{
-  return duty_ui::host_of(address.raw());
 }
 
 void BrowserControl::start_engine()

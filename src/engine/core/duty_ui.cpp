@@ -1,6 +1,5 @@
 #include "engine/core/duty_ui.h"
 
-#include "site/site.h"
 #include "ui/dialog_hints.h"
 
 #include <glibmm/markup.h>
@@ -38,12 +37,6 @@ void place_new_window(GtkWindow* window, GtkWindow* near)
   }
   gtk_window_move(window, area.x + std::max(0, (area.width - width) / 2) + offset,
                   area.y + std::max(0, (area.height - height) / 2) + offset);
-}
-
-std::string host_of(const std::string& uri)
-{
-  const std::string host = site::host_of(uri);
-  return host.empty() ? uri : host;
 }
 
 std::string html_escape(const std::string& text)

@@ -21,10 +21,6 @@ void prepare_dialog(Gtk::Window& dialog, WebKitWebView* view);
 void place_new_window(GtkWindow* window, GtkWindow* near);
 inline void place_new_window(Gtk::Window& window, GtkWindow* near) { place_new_window(window.gobj(), near); }
 
-// How the control's questions name the site of `uri`: its host, or the
-// whole address when it has none (mailto:, data:).
-std::string host_of(const std::string& uri);
-
 std::string html_escape(const std::string& text);
 
 }  // namespace duty_ui

@@ -26,10 +26,7 @@ namespace {
 constexpr const char* ui_resource = "/org/example/talvira/engine/core/page_window.ui";
 
 template <class T>
-T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
-{
-  return builder::part<T>(ui, id, "page_window.ui");
-}
+constexpr builder::Parts<T> part{"page_window.ui"};
 
 // The window is a top-level of its own, not held by the application:
 // closing the main window still ends the program. Closed by the user or by

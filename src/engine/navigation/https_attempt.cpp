@@ -1,12 +1,12 @@
 #include "engine/navigation/https_attempt.h"
 
 #include "engine/security/credentials.h"
-#include "engine/core/duty_ui.h"
+#include "site/site.h"
 #include "engine/navigation/error_pages.h"
 #include "engine/navigation/network_duties.h"
 #include "engine/core/page_state.h"
 #include "engine/web_process/web_process.h"
-#include "site/https_first.h"
+#include "site/rules.h"
 
 #include <gio/gio.h>
 
@@ -99,9 +99,9 @@ void begin(State& state, const std::string& host, const std::string& https, cons
 void load_over_http(WebKitWebView* view, const std::string& host, const std::string& fallback, bool missing)
 {
   if (missing)
-    site::https_first().remember_no_https(host);
+    site::for_run().https_first.remember_no_https(host);
   else
-    site::https_first().remember_http_chosen(host);
+    site::for_run().https_first.remember_http_chosen(host);
   web_process::tell_over_http(webkit_web_view_get_context(view), host);
   page_state::of(view).https.held_back.reset();
   credentials::load(view, credentials::split(fallback));
@@ -113,7 +113,7 @@ void show_failure(WebKitWebView* view, const std::string& host, const std::strin
 {
   state_of(view).end();
   const bool missing = lacks_https(failure);
-  const std::string shown = duty_ui::host_of(https);
+  const std::string shown = site::host_or_address(https);
   error_pages::show(view, error_pages::Page::no_secure_connection, https,
                     {{"host", shown}, {"problem", problem_of(failure, shown)}},
                     {{"insecure", [view, host, fallback, missing] { load_over_http(view, host, fallback, missing); }}});
@@ -165,10 +165,10 @@ void load(WebKitWebView* view, const TypedAddress& typed)
     credentials::load(view, address);
     return;
   }
-  const std::string host = duty_ui::host_of(address.address);
-  if (!site::https_first().tries_https(host)) {
+  const std::string host = site::host_or_address(address.address);
+  if (!site::for_run().https_first.tries_https(host)) {
     credentials::load(view, credentials::split(typed.fallback));
-    state.over_http.emit(site::https_first().known_without_https(host));
+    state.over_http.emit(site::for_run().https_first.known_without_https(host));
     return;
   }
   begin(state, host, address.address, typed.fallback);
@@ -178,11 +178,11 @@ void load(WebKitWebView* view, const TypedAddress& typed)
 void held_back(WebKitWebView* view, const std::string& http_address)
 {
   State& state = state_of(view);
-  const std::string host = duty_ui::host_of(http_address);
+  const std::string host = site::host_or_address(http_address);
   const std::string https = "https" + http_address.substr(4);
   state.held_back = http_address;
   // The process has not heard of the user's choice yet: it hears again.
-  if (!site::https_first().tries_https(host)) {
+  if (!site::for_run().https_first.tries_https(host)) {
     web_process::tell_over_http(webkit_web_view_get_context(view), host);
     webkit_web_view_load_uri(view, http_address.c_str());
     return;
@@ -240,7 +240,7 @@ bool failed(WebKitWebView* view, const std::string& uri, const GError* error)
   if (!state->pending || !state->started)
     return false;
   const Failure failure = failure_of(error);
-  if (!g_str_has_prefix(uri.c_str(), "https:") || duty_ui::host_of(uri) != state->host || failure == Failure::none) {
+  if (!g_str_has_prefix(uri.c_str(), "https:") || site::host_or_address(uri) != state->host || failure == Failure::none) {
     state->end();
     return false;
   }

@@ -6,8 +6,9 @@
 #include "engine/security/credentials.h"
 #include "engine/security/login_request.h"
 #include "engine/tools/downloads.h"
-#include "engine/core/duty_ui.h"
+#include "site/site.h"
 #include "engine/core/engine_owned.h"
+#include "engine/core/duty_ui.h"
 #include "engine/navigation/error_pages.h"
 #include "engine/navigation/https_attempt.h"
 #include "engine/page/page_duties.h"
@@ -85,7 +86,7 @@ std::string describe_malformed_address(const std::string& uri)
 
 ErrorText describe_load_error(const std::string& uri, const GError* error)
 {
-  const std::string host = duty_ui::host_of(uri);
+  const std::string host = site::host_or_address(uri);
   if (error->domain == G_RESOLVER_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND))
     return {"Не удалось найти сервер «" + host + "».",
             "Проверьте, правильно ли набран адрес, и подключение к сети."};
@@ -164,7 +165,7 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   if (https_attempt::failed(view, address, error))
     return TRUE;
   if (client_certificates::refused_for_want_of_certificate(address, error)) {
-    const std::string host = duty_ui::host_of(address);
+    const std::string host = site::host_or_address(address);
     error_pages::show(view, error_pages::Page::load_error, address,
                       {{"title", "Сайту нужен сертификат"},
                        {"problem", "Сайт «" + host + "» пускает только тех, кто предъявит свой сертификат, "
@@ -261,7 +262,7 @@ gboolean on_tls_errors(WebKitWebView* view, gchar* uri, GTlsCertificate* certifi
                        GTlsCertificateFlags errors, gpointer)
 {
   const std::string address = uri ? uri : "";
-  const std::string host = duty_ui::host_of(address);
+  const std::string host = site::host_or_address(address);
   const std::shared_ptr<GTlsCertificate> held = owned::ref(certificate);
   error_pages::show(view, error_pages::Page::certificate_warning, address,
                     {{"host", host}, {"problem", certificates::describe_problems(errors)}},

@@ -1,7 +1,6 @@
 #include "engine/page/media_errors.h"
 
-#include "engine/page/content_sharers.h"
-#include "engine/core/engine_owned.h"
+#include "engine/page/page_scripts.h"
 #include "engine/core/page_state.h"
 
 #include <glib.h>
@@ -14,29 +13,18 @@ namespace media_errors {
 namespace {
 
 constexpr const char* handler = "talviraMediaError";
-// A world of our own: the page can neither see the listener nor forge its reports.
-constexpr const char* world = "talvira";
 
 // Reports "CODE VIDEO TOP-ADDRESS" once for each element and source that
 // failed. A list of <source>s that all failed raises no error on the
 // element, only on its last source.
 constexpr const char* watch_script = R"JS(
-(function () {
   const reported = new WeakMap();
-  function top_address() {
-    try { return window.top.location.href; } catch (e) {}
-    const origins = location.ancestorOrigins;
-    return origins && origins.length ? origins[origins.length - 1] : location.href;
-  }
   function report(media, code) {
     const source = media.currentSrc || media.src || '';
     if (reported.get(media) === source)
       return;
     reported.set(media, source);
-    try {
-      window.webkit.messageHandlers.talviraMediaError.postMessage(
-        code + ' ' + (media instanceof HTMLVideoElement ? 1 : 0) + ' ' + top_address());
-    } catch (e) {}
+    tell(code + ' ' + (media instanceof HTMLVideoElement ? 1 : 0) + ' ' + top_address());
   }
   window.addEventListener('error', function (event) {
     const target = event.target;
@@ -50,34 +38,10 @@ constexpr const char* watch_script = R"JS(
         report(target.parentElement, 4);
     }
   }, true);
-})();
 )JS";
 
-
-// The manager hears the reports of every view that shares it.
-using Sharers = content_sharers::Views;
-
-std::string uri_of(WebKitWebView* view)
+void on_report(const std::string& report, const content_sharers::Views& sharers)
 {
-  const char* uri = webkit_web_view_get_uri(view);
-  return uri ? uri : "";
-}
-
-std::string origin_of(const std::string& uri)
-{
-  const owned::Uri parsed(g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr));
-  if (!parsed)
-    return uri;
-  const char* host = g_uri_get_host(parsed.get());
-  std::string origin = std::string(g_uri_get_scheme(parsed.get())) + "://" + (host ? host : "");
-  if (g_uri_get_port(parsed.get()) > 0)
-    origin += ":" + std::to_string(g_uri_get_port(parsed.get()));
-  return origin;
-}
-
-void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
-{
-  const std::string report = owned::take(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
   char* rest = nullptr;
   const long code = std::strtol(report.c_str(), &rest, 10);
   const bool video = rest && std::strtol(rest, &rest, 10) == 1;
@@ -85,37 +49,16 @@ void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
   const std::string line = status_line(static_cast<int>(code), video, missing_codec_packages());
   if (line.empty())
     return;
-  // The page that shows the failed element; a frame's own page may only
-  // tell its origin.
-  const auto* sharers = static_cast<Sharers*>(data);
-  std::vector<WebKitWebView*> targets;
-  for (WebKitWebView* view : *sharers)
-    if (uri_of(view) == top)
-      targets.push_back(view);
-  for (WebKitWebView* view : *sharers)
-    if (targets.empty() && origin_of(uri_of(view)) == origin_of(top))
-      targets.push_back(view);
-  for (WebKitWebView* view : targets)
+  // The page that shows the failed element.
+  for (WebKitWebView* view : page_scripts::pages_at(sharers, top))
     page_state::of(view).media_failed.emit(line);
-}
-
-void watch(WebKitWebView* view)
-{
-  content_sharers::join(view, handler, [](WebKitUserContentManager* manager, Sharers* sharers) {
-    const owned::UserScript script(
-        webkit_user_script_new_for_world(watch_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr));
-    webkit_user_content_manager_add_script(manager, script.get());
-    webkit_user_content_manager_register_script_message_handler_in_world(manager, handler, world);
-    g_signal_connect(manager, "script-message-received::talviraMediaError", G_CALLBACK(on_report), sharers);
-  });
 }
 
 }  // namespace
 
 void attach_to_view(WebKitWebView* view)
 {
-  watch(view);
+  page_scripts::watch(view, handler, watch_script, on_report);
 }
 
 std::vector<std::string> missing_codec_packages()

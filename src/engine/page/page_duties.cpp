@@ -212,7 +212,7 @@ void ask_about_unresponsive(PageState& state)
     return;
   using Answer = prompts::UnresponsiveQuestion::Answer;
   auto* question = new prompts::UnresponsiveQuestion(duty_ui::toplevel_of(state.view),
-                                                    duty_ui::host_of(current_uri(state.view)));
+                                                    site::host_or_address(current_uri(state.view)));
   state.duties.question = question;
   PageState* s = &state;
   const unsigned asked_about = state.duties.page;
@@ -298,10 +298,7 @@ gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request,
 
 // --- permissions
 
-struct Access {
-  std::string kind;
-  std::string question;  // completes "Сайт X ..."
-};
+using Access = site::AccessKind;
 
 site::Permissions::Reply reply_of(question_bar::Answer answer)
 {
@@ -316,19 +313,19 @@ site::Permissions::Reply reply_of(question_bar::Answer answer)
 std::optional<Access> access_of(WebKitPermissionRequest* request)
 {
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request))
-    return Access{"geolocation", "хочет узнать, где вы находитесь."};
+    return site::access::geolocation;
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request))
-    return Access{"notifications", "хочет показывать уведомления."};
+    return site::access::notifications;
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     const bool audio = webkit_user_media_permission_is_for_audio_device(media);
     const bool video = webkit_user_media_permission_is_for_video_device(media);
     if (audio && video)
-      return Access{"camera+microphone", "хочет пользоваться камерой и микрофоном."};
+      return site::access::camera_and_microphone;
     if (video)
-      return Access{"camera", "хочет пользоваться камерой."};
+      return site::access::camera;
     if (audio)
-      return Access{"microphone", "хочет пользоваться микрофоном."};
+      return site::access::microphone;
   }
   return std::nullopt;
 }
@@ -367,7 +364,7 @@ public:
     }
     wait_for_user(view_);
     std::weak_ptr<int> alive = alive_;
-    question_bar::ask(view_, "Сайт " + duty_ui::host_of(uri_) + " " + access_.question, "Разрешить", "Запретить",
+    question_bar::ask(view_, "Сайт " + site::host_or_address(uri_) + " " + access_.question, "Разрешить", "Запретить",
                       [this, alive, view = view_](question_bar::Answer answer) {
                         user_answered(view);
                         if (alive.expired())

@@ -1,6 +1,6 @@
 #include "engine/security/certificates.h"
 
-#include "engine/core/duty_ui.h"
+#include "site/site.h"
 #include "base/owned.h"
 
 #include <utility>
@@ -106,7 +106,7 @@ ConnectionSecurity security_of(WebKitWebView* view, bool insecure_content, bool 
   ConnectionSecurity security;
   const char* uri = webkit_web_view_get_uri(view);
   security.address = uri ? uri : "";
-  security.host = duty_ui::host_of(security.address);
+  security.host = site::host_or_address(security.address);
   GTlsCertificate* certificate = nullptr;
   GTlsCertificateFlags errors = GTlsCertificateFlags(0);
   const bool tls = !own_page && webkit_web_view_get_tls_info(view, &certificate, &errors) && certificate;

@@ -230,7 +230,7 @@ public:
     set_name(question_name);
     set_message_type(Gtk::MESSAGE_QUESTION);
     set_show_close_button(true);
-    text_.set_text("Сайт " + duty_ui::host_of(site_) +
+    text_.set_text("Сайт " + site::host_or_address(site_) +
                    " просит сертификат, чтобы узнать, кто вы. Отправить сайту сертификат?");
     text_.set_xalign(0);
     text_.set_line_wrap(true);
@@ -592,7 +592,7 @@ void ask_pin(WebKitWebView* view, WebKitAuthenticationRequest* request)
   GtkWindow* top = duty_ui::toplevel_of(view);
   Secret pin;
   if (!ask_secret(top ? Glib::wrap(top) : nullptr,
-                  pin_text(chosen ? chosen->token : "", duty_ui::host_of(site),
+                  pin_text(chosen ? chosen->token : "", site::host_or_address(site),
                            webkit_authentication_request_get_certificate_pin_flags(request)),
                   pin)) {
     // The certificate goes unsent, as if the user had chosen none. The

@@ -4,6 +4,7 @@
 #include "engine/core/duty_ui.h"
 #include "engine/core/page_state.h"
 #include "base/owned.h"
+#include "site/site.h"
 
 #include <gio/gio.h>
 
@@ -27,10 +28,10 @@ constexpr Encoding encodings[] = {
   {"ISO-8859-5", "Кириллица (ISO-8859-5)"},
 };
 
-std::string host_of(const char* uri)
+std::string uri_of(WebKitWebView* view)
 {
-  const owned::Uri parsed(uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr);
-  return parsed && g_uri_get_host(parsed.get()) ? g_uri_get_host(parsed.get()) : "";
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -54,7 +55,7 @@ void choose(WebKitWebView* view, const char* charset)
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   }
   if (charset)
-    encoding.site = host_of(webkit_web_view_get_uri(view));
+    encoding.site = site::host_of(uri_of(view));
   else
     encoding.site.reset();
   webkit_web_view_set_custom_charset(view, charset);
@@ -129,7 +130,7 @@ void load_changed(PageState& state, WebKitLoadEvent event)
 {
   PageState::Encoding& encoding = state.encoding;
   if (event != WEBKIT_LOAD_COMMITTED || !encoding.site || encoding.posted ||
-      host_of(webkit_web_view_get_uri(state.view)) == *encoding.site)
+      site::host_of(uri_of(state.view)) == *encoding.site)
     return;
   encoding.site.reset();
   webkit_web_view_set_custom_charset(state.view, nullptr);

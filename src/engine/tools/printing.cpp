@@ -1,6 +1,6 @@
 #include "engine/tools/printing.h"
 
-#include "engine/core/duty_ui.h"
+#include "site/site.h"
 #include "base/owned.h"
 
 #include <glibmm/ustring.h>
@@ -48,7 +48,7 @@ GtkPrintSettings* settings_for(WebKitWebView* view)
   const char* title = webkit_web_view_get_title(view);
   const char* uri = webkit_web_view_get_uri(view);
   gtk_print_settings_set(settings(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME,
-                         file_name_for(title ? title : "", uri ? duty_ui::host_of(uri) : "").c_str());
+                         file_name_for(title ? title : "", uri ? site::host_or_address(uri) : "").c_str());
   return settings();
 }
 

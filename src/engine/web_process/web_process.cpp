@@ -1,7 +1,7 @@
 #include "engine/web_process/web_process.h"
 
 #include "engine/web_process/web_process_messages.h"
-#include "site/https_first.h"
+#include "site/rules.h"
 #include "base/owned.h"
 
 #include <sys/stat.h>
@@ -36,7 +36,7 @@ void set_start_data(WebKitWebContext* context)
 {
   GVariantBuilder hosts;
   g_variant_builder_init(&hosts, G_VARIANT_TYPE("as"));
-  for (const std::string& host : site::https_first().over_http())
+  for (const std::string& host : site::for_run().https_first.over_http())
     g_variant_builder_add(&hosts, "s", host.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
       context, g_variant_new("(ssuas)", start.catalogue.c_str(), catalogue_language, start.memory_limit_mib, &hosts));
