@@ -2,6 +2,7 @@
 
 #include "engine/security/certificates.h"
 #include "engine/page/choosers.h"
+#include "browser_control/bar_host.h"
 #include "browser_control/connection_security.h"
 #include "engine/core/duty_ui.h"
 #include "engine/page/full_screen_video.h"
@@ -38,11 +39,11 @@ T* part(const Glib::RefPtr<Gtk::Builder>& ui, const char* id)
 class PopupWindow : public Gtk::Window {
 public:
   PopupWindow(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui, WebKitWebView* requester)
-      : Gtk::Window(object), address_(*part<Gtk::Entry>(ui, "address"))
+      : Gtk::Window(object), address_(*part<Gtk::Entry>(ui, "address")), box_(*part<Gtk::Box>(ui, "box"))
   {
     duty_ui::place_new_window(*this, duty_ui::toplevel_of(requester));
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester));
-    gtk_box_pack_start(part<Gtk::Box>(ui, "box")->gobj(), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_box_pack_start(box_.gobj(), GTK_WIDGET(view_), TRUE, TRUE, 0);
     g_signal_connect(view_, "notify::uri", G_CALLBACK(update_address), this);
     g_signal_connect(view_, "notify::title", G_CALLBACK(update_caption), this);
     g_signal_connect(view_, "ready-to-show", G_CALLBACK(show_window), this);
@@ -53,6 +54,8 @@ public:
 
   ~PopupWindow() override
   {
+    if (PageState* page = page_state::find(view_))
+      page->bars = nullptr;
     security_link_.disconnect();
     g_signal_handlers_disconnect_by_data(view_, this);
   }
@@ -66,6 +69,9 @@ public:
       entry_lock::show(address_, lock_words(page.security.lock), lock_picture(page.security.lock));
     });
   }
+
+  // The page's questions and notices, in the window's box.
+  void hold_bars() { page_state::of(view_).bars = &bars_; }
 
   // The box holds the view; WebKit keeps no reference to it.
   WebKitWebView* view() const { return view_; }
@@ -104,7 +110,9 @@ private:
   }
 
   Gtk::Entry& address_;
+  Gtk::Box& box_;
   WebKitWebView* view_ = nullptr;
+  BarArea bars_{box_, [this] { return Glib::wrap(GTK_WIDGET(view_)); }};
   sigc::connection security_link_;
 };
 
@@ -120,6 +128,7 @@ WebKitWebView* open_for(WebKitWebView* requester)
   WebKitWebView* view = window->view();
   page_state::attach(view);
   window->follow_security();
+  window->hold_bars();
   network_duties::attach_to_view(view);
   certificates::attach_to_view(view);
   page_duties::attach_to_view(view);

@@ -1,8 +1,8 @@
 #include "engine/security/insecure_passwords.h"
 
 #include "browser_control/connection_security.h"
+#include "engine/core/page_bars.h"
 #include "engine/page/content_sharers.h"
-#include "prompts/notice_bar.h"
 #include "site/site.h"
 #include "base/owned.h"
 
@@ -66,7 +66,7 @@ void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
     if (targets.empty() && site::origin_of(uri_of(view)) == site::origin_of(top))
       targets.push_back(view);
   for (WebKitWebView* view : targets)
-    notice_bar::show(view, notice_name, notice_text);
+    page_bars::notice(view, notice_name, notice_text);
 }
 
 }  // namespace
