@@ -14,8 +14,7 @@ set(allowed_address_bar browser_control ui site address base)
 set(allowed_about ui base)
 set(allowed_browser_control ui address site base)
 set(allowed_engine browser_control prompts dialogs ui site address content_filter base)
-# For now the bars still reach into the engine's core.
-set(allowed_prompts browser_control engine ui base)
+set(allowed_prompts browser_control ui base)
 set(allowed_dialogs ui base)
 set(allowed_ui base)
 set(allowed_address site base)
@@ -31,7 +30,7 @@ set(toolkit_headers "gtk/|gtkmm|gdk/|gdkmm|pango|atk")
 
 # The engine's headers (WebKitGTK, its JavaScript engine and its network
 # library), seen only by the engine's rooms.
-set(engine_folders engine prompts)
+set(engine_folders engine)
 set(engine_headers "webkit2/|webkit/|JavaScriptCore/|jsc/|libsoup/")
 
 if(NOT SOURCE_DIR)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "address/address_interpretation.h"
+#include "browser_control/bar_host.h"
 #include "browser_control/connection_security.h"
 
 #include <gtkmm/box.h>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // One embedded web view as the main window sees it: a widget that fills its tab
 // page, a handful of commands, two properties and two events. Which engine
@@ -154,6 +156,16 @@ public:
   // Raised when the page starts or stops making sound.
   using AudioSignal = sigc::signal<void, BrowserControl& /*Sender*/, bool /*Playing*/>;
 
+  // Where the bars about the control's page go (its questions and
+  // notices): `host`, which outlives the control (the tab that holds it);
+  // the control's own box, above the page, until one is set.
+  void set_bar_host(BarHost& host)
+  {
+    bar_host_ = &host;
+    bar_host_changed();
+  }
+  BarHost& bar_host() { return bar_host_ ? *bar_host_ : own_bars_; }
+
   ProgressSignal& signal_progress_change() { return progress_change_; }
   TitleSignal& signal_title_change() { return title_change_; }
   NewWindowSignal& signal_new_window2() { return new_window2_; }
@@ -172,6 +184,9 @@ public:
 protected:
   BrowserControl();
 
+  // The page's bars go somewhere else from now on.
+  virtual void bar_host_changed() {}
+
   ProgressSignal progress_change_;
   TitleSignal title_change_;
   NewWindowSignal new_window2_;
@@ -186,4 +201,12 @@ protected:
   SecuritySignal security_change_;
   BlockedSignal blocked_;
   AudioSignal playing_audio_;
+
+private:
+  BarHost* bar_host_ = nullptr;
+  // The page is the box's last child, after the bars.
+  BarArea own_bars_{*this, [this] {
+    const std::vector<Gtk::Widget*> children = get_children();
+    return children.empty() ? nullptr : children.back();
+  }};
 };

@@ -1,5 +1,6 @@
 // The tab set: creating tabs and the commands that act on the active one.
 #include "address_bar/security_popover.h"
+#include "main_window/tab.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "ui/image_list.h"
@@ -63,16 +64,11 @@ void TFMain::make_tab()
     return;
   }
 
-  auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-  TabSheets[TabsCreated] = page;
-  PageControl1->append_page(*page, *make_tab_label(image_list::image(ImageListMain, 18, 16, 16, get_scale_factor()),
-                                                    new_tab_caption));
-  const Glib::ustring count = Glib::ustring::format(PageControl1->get_n_pages());
-  page->set_name("TabSheet" + count);
-
-  BrowserControl* browser = BrowserControl::create("WebBrowser" + count + "1");
-  WebBrowsers[TabsCreated] = browser;
-  page->pack_start(*browser, true, true);
+  auto* tab = Gtk::manage(new Tab(PageControl1->get_n_pages() + 1));
+  Tabs[TabsCreated] = tab;
+  PageControl1->append_page(*tab, *make_tab_label(image_list::image(ImageListMain, 18, 16, 16, get_scale_factor()),
+                                                   new_tab_caption));
+  BrowserControl* browser = &tab->browser();
   browser->signal_progress_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_ProgressChange));
   browser->signal_title_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_TitleChange));
   browser->signal_new_window2().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_NewWindow2));
@@ -86,7 +82,7 @@ void TFMain::make_tab()
   browser->signal_security_change().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_SecurityChange));
   browser->signal_blocked().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_Blocked));
   browser->signal_playing_audio().connect(sigc::mem_fun(*FMain, &TFMain::WebBrowser_PlayingAudio));
-  page->show_all();
+  tab->show_all();
 
   PageControl1->set_current_page(TabsCreated);
   ++TabsCreated;

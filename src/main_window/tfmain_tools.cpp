@@ -1,6 +1,7 @@
 // Find in page, zoom, print and page source: the tools on keys and in the
 // page's context menu.
 #include "prompts/find_bar.h"
+#include "main_window/tab.h"
 #include "main_window/tab_registry.h"
 #include "main_window/tfmain.h"
 #include "site/rules.h"
@@ -45,20 +46,14 @@ int active_tab()
 FindBar* TFMain::find_bar() const
 {
   const int i = active_tab();
-  return i < 0 ? nullptr : TabStates[i].find_bar;
+  return i < 0 ? nullptr : Tabs[i]->find_bar_if_made();
 }
 
 void TFMain::find_in_page()
 {
   const int i = active_tab();
-  if (i < 0)
-    return;
-  TabState& state = TabStates[i];
-  if (!state.find_bar) {
-    state.find_bar = Gtk::manage(new FindBar(*WebBrowsers[i]));
-    TabSheets[i]->pack_end(*state.find_bar, false, false);
-  }
-  state.find_bar->open();
+  if (i >= 0)
+    Tabs[i]->find_bar().open();
 }
 
 void TFMain::find_again(bool forward)
@@ -66,10 +61,10 @@ void TFMain::find_again(bool forward)
   const int i = active_tab();
   if (i < 0)
     return;
-  if (!TabStates[i].find_bar)
+  if (!Tabs[i]->find_bar_if_made())
     find_in_page();
   else
-    TabStates[i].find_bar->find_again(forward);
+    Tabs[i]->find_bar().find_again(forward);
 }
 
 void TFMain::zoom_page(int steps)

@@ -3,12 +3,12 @@
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 
-FindBar::FindBar(BrowserControl& browser)
+FindBar::FindBar(Page page)
   : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4),
     previous_("Предыдущее"),
     next_("Следующее"),
     case_sensitive_("С учётом регистра"),
-    browser_(browser)
+    page_(std::move(page))
 {
   set_name("FindBar");
   set_border_width(2);
@@ -34,7 +34,6 @@ FindBar::FindBar(BrowserControl& browser)
   next_.signal_clicked().connect([this] { search(true); });
   case_sensitive_.signal_toggled().connect([this] { search(true); });
   close_.signal_clicked().connect(sigc::mem_fun(*this, &FindBar::close));
-  browser_.signal_found().connect(sigc::mem_fun(*this, &FindBar::on_found));
   show_all_children();
 }
 
@@ -50,10 +49,8 @@ void FindBar::close()
   typing_.disconnect();
   hide();
   count_.set_text("");
-  browser_.StopFind();
-  // The page's view is the control's child.
-  if (auto* first = browser_.get_children().empty() ? nullptr : browser_.get_children().front())
-    first->grab_focus();
+  page_.stop();
+  page_.focus();
 }
 
 void FindBar::find_again(bool forward)
@@ -84,13 +81,13 @@ void FindBar::search(bool forward)
   typing_.disconnect();
   if (entry_.get_text().empty()) {
     count_.set_text("");
-    browser_.StopFind();
+    page_.stop();
     return;
   }
-  browser_.Find(entry_.get_text(), forward, case_sensitive_.get_active());
+  page_.find(entry_.get_text(), forward, case_sensitive_.get_active());
 }
 
-void FindBar::on_found(BrowserControl&, int current, int count)
+void FindBar::show_found(int current, int count)
 {
   if (!get_visible())
     return;

@@ -8,11 +8,24 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
+#include <functional>
+
 // The bar at the bottom of a tab that finds text in its page; made the first
 // time the user asks for it there.
 class FindBar : public Gtk::Box {
 public:
-  explicit FindBar(BrowserControl& browser);
+  // What the bar asks of the page it finds in.
+  struct Page {
+    // Highlights the matches of `text` and goes to the next (or previous)
+    // one; the numbers come back through show_found().
+    std::function<void(const Glib::ustring& text, bool forward, bool case_sensitive)> find;
+    // Takes the highlights off.
+    std::function<void()> stop;
+    // Gives the page the keys back.
+    std::function<void()> focus;
+  };
+
+  explicit FindBar(Page page);
   ~FindBar() override { typing_.disconnect(); }
 
   // Shows the bar with its text selected, ready for typing.
@@ -21,6 +34,10 @@ public:
   void close();
   // The next or previous match of the text; opens the bar when there is none.
   void find_again(bool forward);
+
+  // What the find that ran last met, as BrowserControl::signal_found()
+  // tells it.
+  void show_found(int current, int count);
 
   Glib::ustring text() const { return entry_.get_text(); }
   Glib::ustring count_text() const { return count_.get_text(); }
@@ -38,9 +55,8 @@ public:
 private:
   void search(bool forward);
   void on_typed();
-  void on_found(BrowserControl&, int current, int count);
   bool on_key(GdkEventKey* event);
 
-  BrowserControl& browser_;
+  Page page_;
   sigc::connection typing_;
 };

@@ -1,24 +1,9 @@
 #include "prompts/question_line.h"
 
-#include "engine/core/page_state.h"
-
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
-
-PageState::Questions::~Questions()
-{
-  if (next)
-    g_source_remove(next);
-  // The view is going: what still waits goes unasked. The question shown
-  // has heard of it already.
-  for (question_line::Turn* turn : waiting) {
-    turn->drop();
-    delete turn;
-  }
-  delete shown;
-}
 
 namespace question_line {
 namespace {
@@ -29,97 +14,93 @@ void delete_once_idle(Turn* turn)
   Glib::signal_idle().connect_once([turn] { delete turn; });
 }
 
-void tell_waiting(PageState::Questions& line)
+}  // namespace
+
+Line::~Line()
 {
-  line.waiting_changed.emit(static_cast<int>(line.waiting.size()));
+  next_.disconnect();
+  for (Turn* turn : waiting_) {
+    turn->drop();
+    delete turn;
+  }
+  delete shown_;
 }
 
 // Shows `turn`, which is the line's; false when it needed no asking and went.
-bool show(PageState::Questions& line, Turn* turn)
+bool Line::show(Turn* turn)
 {
-  line.shown = turn;
+  shown_ = turn;
   if (turn->show())
     return true;
-  line.shown = nullptr;
+  shown_ = nullptr;
   delete_once_idle(turn);
   return false;
 }
 
-gboolean show_next_cb(gpointer data)
+void Line::show_next()
 {
-  auto& line = static_cast<PageState*>(data)->questions;
-  line.next = 0;
-  while (!line.shown && !line.waiting.empty()) {
-    Turn* turn = line.waiting.front();
-    line.waiting.pop_front();
-    tell_waiting(line);
-    show(line, turn);
+  while (!shown_ && !waiting_.empty()) {
+    Turn* turn = waiting_.front();
+    waiting_.pop_front();
+    tell_waiting();
+    show(turn);
   }
-  return G_SOURCE_REMOVE;
 }
 
-}  // namespace
-
-Turn* find(WebKitWebView* view, const std::string& key)
+Turn* Line::find(const std::string& key) const
 {
-  PageState::Questions& line = page_state::of(view).questions;
-  if (line.shown && line.shown->key() == key)
-    return line.shown;
-  for (Turn* turn : line.waiting)
+  if (shown_ && shown_->key() == key)
+    return shown_;
+  for (Turn* turn : waiting_)
     if (turn->key() == key)
       return turn;
   return nullptr;
 }
 
-bool has_room(WebKitWebView* view, bool the_tabs_own)
+bool Line::has_room(bool the_tabs_own) const
 {
-  const PageState::Questions& line = page_state::of(view).questions;
-  return the_tabs_own || static_cast<int>(line.waiting.size()) < most_waiting;
+  return the_tabs_own || waiting() < most_waiting;
 }
 
-void add(WebKitWebView* view, Turn* turn)
+void Line::add(Turn* turn)
 {
-  PageState::Questions& line = page_state::of(view).questions;
-  if (!line.shown && !line.next) {
-    show(line, turn);
+  if (!shown_ && !next_.connected()) {
+    show(turn);
     return;
   }
-  line.waiting.push_back(turn);
-  tell_waiting(line);
+  waiting_.push_back(turn);
+  tell_waiting();
 }
 
-void done(WebKitWebView* view, Turn* turn)
+void Line::done(Turn* turn)
 {
-  PageState* state = page_state::find(view);
-  if (!state)
-    return;
-  PageState::Questions& line = state->questions;
-  if (line.shown == turn) {
-    line.shown = nullptr;
+  if (shown_ == turn) {
+    shown_ = nullptr;
     // Not from within the answer of the one before: its bar is on its way out.
-    if (!line.next && !line.waiting.empty())
-      line.next = g_idle_add(show_next_cb, state);
+    if (!next_.connected() && !waiting_.empty())
+      next_ = Glib::signal_idle().connect([this] {
+        next_ = {};
+        show_next();
+        return false;
+      });
   } else {
-    const auto it = std::find(line.waiting.begin(), line.waiting.end(), turn);
-    if (it == line.waiting.end())
+    const auto it = std::find(waiting_.begin(), waiting_.end(), turn);
+    if (it == waiting_.end())
       return;
-    line.waiting.erase(it);
-    tell_waiting(line);
+    waiting_.erase(it);
+    tell_waiting();
   }
   delete_once_idle(turn);
 }
 
-void load_changed(PageState& state, WebKitLoadEvent event)
+void Line::page_gone()
 {
-  if (event != WEBKIT_LOAD_COMMITTED)
-    return;
-  PageState::Questions& line = state.questions;
-  if (line.waiting.empty())
+  if (waiting_.empty())
     return;
   // They were the page's that has gone.
   std::deque<Turn*> gone;
-  gone.swap(line.waiting);
-  tell_waiting(line);
+  gone.swap(waiting_);
+  tell_waiting();
   for (Turn* turn : gone) {
     turn->drop();
     delete_once_idle(turn);
@@ -137,15 +118,14 @@ std::string waiting_text(int count)
   return "Ещё " + number + " вопросов ждут своей очереди.";
 }
 
-WaitingNote::WaitingNote(WebKitWebView* view)
+WaitingNote::WaitingNote(Line& line)
 {
   set_name("waiting");
   set_xalign(0);
   set_line_wrap(true);
   set_no_show_all(true);
-  PageState::Questions& line = page_state::of(view).questions;
-  update(static_cast<int>(line.waiting.size()));
-  link_ = line.waiting_changed.connect([this](int count) { update(count); });
+  update(line.waiting());
+  link_ = line.signal_waiting_changed().connect([this](int count) { update(count); });
 }
 
 WaitingNote::~WaitingNote()

@@ -2,11 +2,10 @@
 
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
-#include <webkit2/webkit2.h>
+#include <sigc++/signal.h>
 
+#include <deque>
 #include <string>
-
-struct PageState;
 
 // The questions a page puts to the user in its tab (a permission, a client
 // certificate) wait in line: one is shown at a time, a few wait their turn,
@@ -45,30 +44,57 @@ private:
   std::string key_;
 };
 
-// The question of `key` shown or waiting in the view's line, or null.
-Turn* find(WebKitWebView* view, const std::string& key);
+// The line of one view: the question shown and those waiting their turn,
+// all owned here; the next comes up once idle after the one before is done.
+// Kept by the page's record.
+class Line {
+public:
+  Line() = default;
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+  // The view is going: what still waits goes unasked. The question shown
+  // has heard of it already.
+  ~Line();
 
-// Whether the line has room for another question. A question of the site
-// the tab itself shows (a page it goes to that asks for a certificate) is
-// not the page's asking, and always has room.
-bool has_room(WebKitWebView* view, bool the_tabs_own = false);
+  // The question of `key` shown or waiting, or null.
+  Turn* find(const std::string& key) const;
 
-// Puts `turn` in the view's line, which owns it from now on: shown at once
-// when nothing is, else after those before it.
-void add(WebKitWebView* view, Turn* turn);
+  // Whether the line has room for another question. A question of the site
+  // the tab itself shows (a page it goes to that asks for a certificate) is
+  // not the page's asking, and always has room.
+  bool has_room(bool the_tabs_own = false) const;
 
-// The turn is done with (answered, or gone): out of the line, and deleted
-// once idle; the next one comes up.
-void done(WebKitWebView* view, Turn* turn);
+  // Puts `turn` in the line, which owns it from now on: shown at once when
+  // nothing is, else after those before it.
+  void add(Turn* turn);
 
-// The view's page has changed: questions still waiting go unasked.
-void load_changed(PageState& state, WebKitLoadEvent event);
+  // The turn is done with (answered, or gone): out of the line, and deleted
+  // once idle; the next one comes up.
+  void done(Turn* turn);
+
+  // The view's page has changed: questions still waiting go unasked.
+  void page_gone();
+
+  int waiting() const { return static_cast<int>(waiting_.size()); }
+  // Raised with the number waiting whenever it changes.
+  sigc::signal<void, int>& signal_waiting_changed() { return waiting_changed_; }
+
+private:
+  bool show(Turn* turn);
+  void show_next();
+  void tell_waiting() { waiting_changed_.emit(waiting()); }
+
+  Turn* shown_ = nullptr;
+  std::deque<Turn*> waiting_;
+  sigc::connection next_;
+  sigc::signal<void, int> waiting_changed_;
+};
 
 // A line in a question, saying how many more wait their turn; hidden when
 // none does.
 class WaitingNote : public Gtk::Label {
 public:
-  explicit WaitingNote(WebKitWebView* view);
+  explicit WaitingNote(Line& line);
   ~WaitingNote() override;
 
 private:

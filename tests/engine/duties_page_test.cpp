@@ -419,6 +419,43 @@ TEST_F(DutiesTest, APermissionQuestionLeftUnansweredIsAskedAgainOnTheNextRequest
   EXPECT_EQ(count_bars(*control), 0) << "the answer is kept";
 }
 
+// A page's own window asks in a bar of its own, not in the tab that opened
+// it, nor in a dialog.
+TEST_F(DutiesTest, APagesOwnWindowAsksInItsOwnBar)
+{
+  server.add_page("/opener", html_page("Открывает", "<div onclick=\"window.open('/asker')\" "
+                                                    "style='position:fixed; left:0; top:0; right:0; bottom:0'>жми</div>"));
+  server.add_page("/asker", html_page("Спрашивает", "<script>navigator.geolocation.getCurrentPosition("
+                                                    "() => document.title = 'где', e => document.title = 'код ' + e.code);"
+                                                    "</script>"));
+  load(server.url("/opener"));
+  browser_testing::click_at(view(), 100, 100, 1);
+
+  Gtk::Window* popup = nullptr;
+  Gtk::InfoBar* bar = nullptr;
+  std::vector<std::string> seen;
+  ASSERT_TRUE(pump_until([&] {
+    seen.clear();
+    for (Gtk::Window* w : visible_windows(&window)) {
+      seen.push_back(w->get_title());
+      if ((bar = find_named<Gtk::InfoBar>(*w, "TalviraQuestion"))) {
+        popup = w;
+        return true;
+      }
+    }
+    return false;
+  })) << "no question in a window of its own; windows: " << testing::PrintToString(seen);
+  auto* address = find_named<Gtk::Entry>(*popup, "address");
+  ASSERT_NE(address, nullptr) << "the question is in a page's own window";
+  EXPECT_EQ(address->get_text(), server.url("/asker"));
+  EXPECT_EQ(find_named<Gtk::InfoBar>(*control, "TalviraQuestion"), nullptr) << "not in the tab that opened it";
+
+  find_button(*bar, "Запретить")->clicked();
+  EXPECT_TRUE(pump_until([&] { return popup->get_title() == "код 1"; })) << popup->get_title();
+  EXPECT_EQ(find_named<Gtk::InfoBar>(*popup, "TalviraQuestion"), nullptr);
+  gtk_widget_destroy(GTK_WIDGET(popup->gobj()));
+}
+
 // --- a page that keeps asking
 
 // The frames' answers reach the page, which counts the refusals; it says

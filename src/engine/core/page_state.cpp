@@ -8,7 +8,6 @@
 #include "engine/navigation/network_duties.h"
 #include "engine/page/page_duties.h"
 #include "engine/tools/page_menu.h"
-#include "prompts/question_line.h"
 #include "engine/page/script_dialogs.h"
 
 namespace page_state {
@@ -30,7 +29,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
   network_duties::load_changed(state, event);
   // What the page in the view may do, its hang and its dialogs, go with it.
   page_duties::load_changed(state, event);
-  question_line::load_changed(state, event);
+  if (event == WEBKIT_LOAD_COMMITTED)
+    state.questions.page_gone();
   script_dialogs::load_changed(state, event);
   full_screen_video::load_changed(state, event);
   // Last, what the user chose for the page that is now gone.
@@ -49,6 +49,9 @@ void attach(WebKitWebView* view)
   auto* state = new PageState(view);
   g_object_set_data_full(G_OBJECT(view), key, state, [](gpointer p) { delete static_cast<PageState*>(p); });
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+  // As the view goes, before its record does.
+  g_object_weak_ref(G_OBJECT(view), [](gpointer data, GObject*) { static_cast<PageState*>(data)->view_gone.emit(); },
+                    state);
 }
 
 PageState& of(WebKitWebView* view)

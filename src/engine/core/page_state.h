@@ -1,8 +1,10 @@
 #pragma once
 
+#include "browser_control/bar_host.h"
 #include "browser_control/browser_control.h"
 #include "browser_control/connection_security.h"
 #include "base/owned.h"
+#include "prompts/question_line.h"
 
 #include <webkit2/webkit2.h>
 
@@ -19,9 +21,6 @@ class UnresponsiveQuestion;
 }
 namespace content_blocker {
 struct Content;
-}
-namespace question_line {
-class Turn;
 }
 
 // All the browser keeps about what one view shows, in one record hung on
@@ -166,18 +165,14 @@ struct PageState {
   } client_certificate;
 
   // question_line: the questions the page puts in the tab, the one shown
-  // and those waiting their turn, all owned here; the next comes up once
-  // idle after the one before is done.
-  struct Questions {
-    Questions() = default;
-    Questions(const Questions&) = delete;
-    Questions& operator=(const Questions&) = delete;
-    ~Questions();
-    question_line::Turn* shown = nullptr;
-    std::deque<question_line::Turn*> waiting;
-    guint next = 0;
-    sigc::signal<void, int> waiting_changed;
-  } questions;
+  // and those waiting their turn.
+  question_line::Line questions;
+
+  // page_bars: where the view's bars go, set by what holds the view (a tab,
+  // a page's own window); none for a view nothing holds. Raised as the view
+  // goes.
+  BarHost* bars = nullptr;
+  sigc::signal<void> view_gone;
 
   // downloads: a response that is read as text rather than saved.
   std::optional<std::string> text_download;

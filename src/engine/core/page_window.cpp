@@ -1,12 +1,13 @@
 #include "engine/core/page_window.h"
 
 #include "address/address_display.h"
+#include "browser_control/bar_host.h"
 #include "browser_control/connection_security.h"
 #include "engine/core/duty_ui.h"
 #include "engine/page/page_duties.h"
 #include "engine/core/page_state.h"
 #include "engine/core/view_duties.h"
-#include "prompts/notice_bar.h"
+#include "engine/core/page_bars.h"
 #include "ui/builder_part.h"
 #include "ui/entry_lock.h"
 
@@ -34,11 +35,11 @@ constexpr builder::Parts<T> part{"page_window.ui"};
 class PopupWindow : public Gtk::Window {
 public:
   PopupWindow(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui, WebKitWebView* requester)
-      : Gtk::Window(object), address_(*part<Gtk::Entry>(ui, "address"))
+      : Gtk::Window(object), address_(*part<Gtk::Entry>(ui, "address")), box_(*part<Gtk::Box>(ui, "box"))
   {
     duty_ui::place_new_window(*this, duty_ui::toplevel_of(requester));
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester));
-    gtk_box_pack_start(part<Gtk::Box>(ui, "box")->gobj(), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_box_pack_start(box_.gobj(), GTK_WIDGET(view_), TRUE, TRUE, 0);
     g_signal_connect(view_, "notify::uri", G_CALLBACK(update_address), this);
     g_signal_connect(view_, "notify::title", G_CALLBACK(update_caption), this);
     g_signal_connect(view_, "ready-to-show", G_CALLBACK(show_window), this);
@@ -47,7 +48,12 @@ public:
     signal_hide().connect([this] { Glib::signal_idle().connect_once([this] { delete this; }); });
   }
 
-  ~PopupWindow() override { g_signal_handlers_disconnect_by_data(view_, this); }
+  ~PopupWindow() override
+  {
+    if (PageState* page = page_state::find(view_))
+      page->bars = nullptr;
+    g_signal_handlers_disconnect_by_data(view_, this);
+  }
 
   // What the duties raise on the page's record, told the way this window
   // can; the links end with the window.
@@ -61,9 +67,12 @@ public:
     // The window has no status line: the word about a video or a sound that
     // cannot play goes in a bar over the page, as a tab's notices do.
     page.media_failed.connect(sigc::track_obj([this](const std::string& line) {
-      notice_bar::show(view_, media_notice, line);
+      page_bars::notice(view_, media_notice, line);
     }, *this));
   }
+
+  // The page's questions and notices, in the window's box.
+  void hold_bars() { page_state::of(view_).bars = &bars_; }
 
   // The box holds the view; WebKit keeps no reference to it.
   WebKitWebView* view() const { return view_; }
@@ -105,7 +114,9 @@ private:
   static constexpr const char* media_notice = "media-error";
 
   Gtk::Entry& address_;
+  Gtk::Box& box_;
   WebKitWebView* view_ = nullptr;
+  BarArea bars_{box_, [this] { return Glib::wrap(GTK_WIDGET(view_)); }};
 };
 
 }  // namespace
@@ -118,7 +129,9 @@ WebKitWebView* open_for(WebKitWebView* requester)
   if (!window)
     throw std::runtime_error("page_window.ui has no PopupWindow");
   WebKitWebView* view = window->view();
-  window->follow(view_duties::attach(view));
+  PageState& page = view_duties::attach(view);
+  window->hold_bars();
+  window->follow(page);
   return view;
 }
 

@@ -34,6 +34,7 @@ WebKitBrowserControl::~WebKitBrowserControl()
     g_cancellable_cancel(source_wait_.get());
   if (!view_)
     return;
+  forget_bar_host(view_.get());
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_.get()), this);
   // The toolkit has already taken the view out of this box.
   g_signal_handlers_disconnect_by_data(view_.get(), this);
@@ -67,6 +68,7 @@ void WebKitBrowserControl::attach_view(WebKitWebView* view)
   if (zoom_ != 1.0)
     webkit_web_view_set_zoom_level(view_.get(), zoom_);
   // What the page's record raises, passed on as this control's own signals.
+  page.bars = &bar_host();
   page_links_ = {
       page.load_changed.connect(sigc::mem_fun(*this, &WebKitBrowserControl::on_load_changed)),
       page.media_failed.connect([this](const std::string& line) { notice_.emit(*this, line); }),
@@ -112,6 +114,7 @@ void WebKitBrowserControl::detach_view()
   if (!view_)
     return;
   WebKitWebView* old = view_.release();
+  forget_bar_host(old);
   show_link({});
   drop_page_links();
   g_signal_handlers_disconnect_by_data(old, this);
@@ -130,6 +133,19 @@ void WebKitBrowserControl::detach_view()
     const owned::Object<WebKitWebView> last(static_cast<WebKitWebView*>(v));
     return G_SOURCE_REMOVE;
   }, old);
+}
+
+void WebKitBrowserControl::bar_host_changed()
+{
+  if (PageState* page = view_ ? page_state::find(view_.get()) : nullptr)
+    page->bars = &bar_host();
+}
+
+// A view let go of has no bars any more: what holds them may go first.
+void WebKitBrowserControl::forget_bar_host(WebKitWebView* view)
+{
+  if (PageState* page = page_state::find(view))
+    page->bars = nullptr;
 }
 
 void WebKitBrowserControl::Navigate(const Typed& typed)

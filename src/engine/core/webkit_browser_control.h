@@ -48,7 +48,12 @@ public:
   // The print settings of the run: what the user chose last time.
   static GtkPrintSettings* print_settings();
 
+protected:
+  void bar_host_changed() override;
+
 private:
+  static void forget_bar_host(WebKitWebView* view);
+
   // The load's final event waits this long for a title that comes after the
   // load-finished notice.
   static constexpr unsigned title_wait_ms = 300;

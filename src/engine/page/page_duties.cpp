@@ -7,8 +7,7 @@
 #include "engine/navigation/error_pages.h"
 #include "engine/core/page_state.h"
 #include "engine/tools/printing.h"
-#include "prompts/question_bar.h"
-#include "prompts/question_line.h"
+#include "engine/core/page_bars.h"
 #include "dialogs/unresponsive_question.h"
 #include "engine/page/script_dialogs.h"
 #include "engine/web_process/web_process_messages.h"
@@ -364,15 +363,15 @@ public:
     }
     wait_for_user(view_);
     std::weak_ptr<int> alive = alive_;
-    question_bar::ask(view_, "Сайт " + site::host_or_address(uri_) + " " + access_.question, "Разрешить", "Запретить",
-                      [this, alive, view = view_](question_bar::Answer answer) {
-                        user_answered(view);
-                        if (alive.expired())
-                          return;
-                        site::for_run().permissions.take(uri_, access_.kind, reply_of(answer));
-                        answer_all(answer == question_bar::Answer::yes);
-                        question_line::done(view, this);
-                      });
+    page_bars::ask(view_, "Сайт " + site::host_or_address(uri_) + " " + access_.question, "Разрешить", "Запретить",
+                   [this, alive, view = view_](question_bar::Answer answer) {
+                     user_answered(view);
+                     if (alive.expired())
+                       return;
+                     site::for_run().permissions.take(uri_, access_.kind, reply_of(answer));
+                     answer_all(answer == question_bar::Answer::yes);
+                     page_bars::done(view, this);
+                   });
     return true;
   }
 
@@ -413,17 +412,18 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   }
   // The same question asked again, by this frame or another, waits for the
   // one answer; a page that keeps asking others is refused without a bar.
-  if (auto* asked = dynamic_cast<PermissionTurn*>(question_line::find(view, PermissionTurn::key_of(uri, access->kind)))) {
+  question_line::Line& line = page_bars::line_of(view);
+  if (auto* asked = dynamic_cast<PermissionTurn*>(line.find(PermissionTurn::key_of(uri, access->kind)))) {
     asked->join(request);
     return TRUE;
   }
-  if (!question_line::has_room(view)) {
+  if (!line.has_room()) {
     webkit_permission_request_deny(request);
     return TRUE;
   }
   auto* turn = new PermissionTurn(view, uri, *access);
   turn->join(request);
-  question_line::add(view, turn);
+  line.add(turn);
   return TRUE;
 }
 

@@ -2,8 +2,8 @@
 
 #include "engine/security/certificates.h"
 #include "engine/core/duty_ui.h"
+#include "engine/core/page_bars.h"
 #include "engine/core/page_state.h"
-#include "prompts/question_line.h"
 #include "engine/security/token_certificates.h"
 #include "site/rules.h"
 #include "site/site.h"
@@ -202,7 +202,7 @@ public:
   void bar_gone()
   {
     bar_ = nullptr;
-    question_line::done(view_, this);
+    page_bars::done(view_, this);
   }
   void forget_bar() { bar_ = nullptr; }
 
@@ -216,14 +216,14 @@ private:
   Question* bar_ = nullptr;
 };
 
-// The question in the tab, above the view; it belongs to the box it is in,
+// The question in the tab, on top of its bars; it belongs to its host,
 // answers its requests once, and takes itself away. The certificates on the
 // user's tokens join the list as they are found.
 class Question : public Gtk::InfoBar {
 public:
   Question(WebKitWebView* view, std::string site, std::vector<owned::Object<WebKitAuthenticationRequest>> requests,
            CertificateTurn* turn)
-      : site_(std::move(site)), listing_(g_cancellable_new()), view_(view), turn_(turn), waiting_(view),
+      : site_(std::move(site)), listing_(g_cancellable_new()), view_(view), turn_(turn), waiting_(page_bars::line_of(view)),
         delay_(*this, *get_action_area())
   {
     g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
@@ -437,11 +437,7 @@ private:
     Glib::signal_idle().connect_once(sigc::mem_fun(*this, &Question::leave_box));
   }
 
-  void leave_box()
-  {
-    if (Gtk::Container* box = get_parent())
-      box->remove(*this);
-  }
+  void leave_box() { BarHost::remove_bar(*this); }
 
   // The question goes with the last of its requests.
   static void cancelled_cb(WebKitAuthenticationRequest* request, gpointer self)
@@ -503,18 +499,16 @@ bool CertificateTurn::show()
       return false;
     }
   }
-  GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_));
-  if (!parent || !GTK_IS_BOX(parent)) {
+  BarHost* host = page_bars::host_of(view_);
+  if (!host) {
     send_all(nullptr);
     return false;
   }
   for (const owned::Object<WebKitAuthenticationRequest>& request : waiting_)
     g_signal_handlers_disconnect_by_data(request.get(), this);
-  auto* box = Glib::wrap(GTK_BOX(parent));
   bar_ = Gtk::manage(new Question(view_, site_, std::move(waiting_), this));
   waiting_.clear();
-  box->pack_start(*bar_, Gtk::PACK_SHRINK);
-  box->reorder_child(*bar_, 0);
+  host->add_bar(*bar_, BarHost::Place::top);
   return true;
 }
 
@@ -539,16 +533,15 @@ void CertificateTurn::cancelled_cb(WebKitAuthenticationRequest* request, gpointe
                                [request](const auto& held) { return held.get() == request; }),
                 waiting.end());
   if (waiting.empty() && !turn->bar_)
-    question_line::done(turn->view_, turn);
+    page_bars::done(turn->view_, turn);
 }
 
 void ask(WebKitWebView* view, WebKitAuthenticationRequest* request)
 {
-  GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view));
-  if (!parent || !GTK_IS_BOX(parent)) {
-    // FIXME: a separate window of a page's has no room for the question
-    // yet; it goes on without a certificate, which a site that requires
-    // one answers with our error page.
+  if (!page_bars::host_of(view)) {
+    // A view nothing holds has no room for the question: it goes on
+    // without a certificate, which a site that requires one answers with
+    // our error page.
     send(request, nullptr);
     return;
   }
@@ -556,18 +549,19 @@ void ask(WebKitWebView* view, WebKitAuthenticationRequest* request)
   // asking beyond what may wait goes on without a certificate, unless it
   // is the site of the tab's own address.
   const std::string site = site_of(request);
-  if (auto* asked = dynamic_cast<CertificateTurn*>(question_line::find(view, CertificateTurn::key_of(site)))) {
+  question_line::Line& line = page_bars::line_of(view);
+  if (auto* asked = dynamic_cast<CertificateTurn*>(line.find(CertificateTurn::key_of(site)))) {
     asked->join(request);
     return;
   }
   const char* uri = webkit_web_view_get_uri(view);
-  if (!question_line::has_room(view, uri && site::origin_of(uri) == site::origin_of(site))) {
+  if (!line.has_room(uri && site::origin_of(uri) == site::origin_of(site))) {
     send(request, nullptr);
     return;
   }
   auto* turn = new CertificateTurn(view, site);
   turn->join(request);
-  question_line::add(view, turn);
+  line.add(turn);
 }
 
 // What the PIN dialog says: which token, for which site, and what the

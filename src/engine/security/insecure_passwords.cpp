@@ -1,8 +1,8 @@
 #include "engine/security/insecure_passwords.h"
 
 #include "browser_control/connection_security.h"
+#include "engine/core/page_bars.h"
 #include "engine/page/page_scripts.h"
-#include "prompts/notice_bar.h"
 
 #include <string>
 
@@ -35,7 +35,7 @@ void on_report(const std::string& report, const content_sharers::Views& sharers)
     return;
   // The page that holds the field.
   for (WebKitWebView* view : page_scripts::pages_at(sharers, top))
-    notice_bar::show(view, notice_name, notice_text);
+    page_bars::notice(view, notice_name, notice_text);
 }
 
 }  // namespace
