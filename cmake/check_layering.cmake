@@ -8,20 +8,21 @@ cmake_minimum_required(VERSION 3.25)
 
 # What each room may include besides itself; the rooms under engine/ are
 # one layer and may include each other.
-set(allowed_app main_window about browser_control ui site base)
-set(allowed_main_window about address_bar browser_control prompts ui site address base)
-set(allowed_address_bar browser_control ui site address base)
-set(allowed_about ui base)
+set(allowed_app main_window about browser_control ui site windowing base)
+set(allowed_main_window about address_bar browser_control prompts ui site address windowing base)
+set(allowed_address_bar browser_control ui site address windowing base)
+set(allowed_about ui windowing base)
 set(allowed_browser_control ui address site base)
-set(allowed_engine browser_control prompts dialogs ui site address content_filter base)
-set(allowed_prompts browser_control ui base)
-set(allowed_dialogs ui base)
-set(allowed_ui base)
+set(allowed_engine browser_control prompts dialogs ui site address content_filter windowing base)
+set(allowed_prompts browser_control ui windowing base)
+set(allowed_dialogs ui windowing base)
+set(allowed_ui windowing base)
 set(allowed_address site base)
 set(allowed_site base)
 set(allowed_content_filter base)
+set(allowed_windowing base)
 set(allowed_base)
-set(layers app main_window address_bar about browser_control engine prompts dialogs ui address site
+set(layers app main_window address_bar about browser_control engine prompts dialogs ui windowing address site
     content_filter base)
 
 # Plain C++: no toolkit header either.

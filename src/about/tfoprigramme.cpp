@@ -1,9 +1,9 @@
 #include "about/tfoprigramme.h"
 
 #include "ui/builder_part.h"
-#include "ui/dialog_hints.h"
+#include "windowing/dialog_hints.h"
 #include "ui/text_scale.h"
-#include "ui/window_frame.h"
+#include "windowing/window_frame.h"
 
 #include <atk/atk.h>
 #include <gdk/gdkkeysyms.h>

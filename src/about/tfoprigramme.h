@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/geometry.h"
+#include "windowing/geometry.h"
 
 #include <gtkmm/builder.h>
 #include <gtkmm/eventbox.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser_control/connection_security.h"
-#include "ui/window_keeper.h"
+#include "windowing/window_keeper.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>

@@ -1,7 +1,7 @@
 #include "dialogs/auth_dialog.h"
 
 #include "ui/builder_part.h"
-#include "ui/dialog_hints.h"
+#include "windowing/dialog_hints.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/builder.h>

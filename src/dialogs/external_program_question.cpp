@@ -1,6 +1,6 @@
 #include "dialogs/external_program_question.h"
 
-#include "ui/dialog_hints.h"
+#include "windowing/dialog_hints.h"
 
 #include <glibmm/main.h>
 

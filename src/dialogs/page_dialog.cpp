@@ -1,6 +1,6 @@
 #include "dialogs/page_dialog.h"
 
-#include "ui/dialog_hints.h"
+#include "windowing/dialog_hints.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>

@@ -1,6 +1,6 @@
 #include "dialogs/unresponsive_question.h"
 
-#include "ui/dialog_hints.h"
+#include "windowing/dialog_hints.h"
 
 namespace prompts {
 

@@ -3,10 +3,10 @@
 #include "address_bar/security_popover.h"
 #include "main_window/tab_registry.h"
 #include "ui/builder_part.h"
-#include "ui/geometry.h"
+#include "windowing/geometry.h"
 #include "ui/image_list.h"
 #include "ui/text_scale.h"
-#include "ui/window_frame.h"
+#include "windowing/window_frame.h"
 
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>

@@ -1,7 +1,7 @@
 // The About command.
 #include "about/tfoprigramme.h"
 #include "main_window/tfmain.h"
-#include "ui/window_frame.h"
+#include "windowing/window_frame.h"
 
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>

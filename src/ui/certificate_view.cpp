@@ -1,6 +1,6 @@
 #include "ui/certificate_view.h"
 
-#include "ui/dialog_hints.h"
+#include "windowing/dialog_hints.h"
 #include "base/owned.h"
 
 #include <gcr/gcr.h>

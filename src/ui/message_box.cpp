@@ -1,6 +1,6 @@
 #include "ui/message_box.h"
 
-#include "ui/dialog_hints.h"
+#include "windowing/dialog_hints.h"
 
 #include <glibmm/miscutils.h>
 #include <glibmm/main.h>

@@ -1,6 +1,6 @@
 #include "engine/core/duty_ui.h"
 
-#include "ui/dialog_hints.h"
+#include "windowing/dialog_hints.h"
 
 #include <glibmm/markup.h>
 

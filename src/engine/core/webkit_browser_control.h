@@ -2,7 +2,7 @@
 
 #include "browser_control/browser_control.h"
 #include "engine/core/engine_owned.h"
-#include "ui/throttle.h"
+#include "base/throttle.h"
 #include "prompts/unavailable_page.h"
 
 #include <webkit2/webkit2.h>

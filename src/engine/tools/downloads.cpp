@@ -5,8 +5,8 @@
 #include "engine/page/page_duties.h"
 #include "engine/core/page_state.h"
 #include "dialogs/save_chooser.h"
-#include "ui/throttle.h"
-#include "ui/dialog_hints.h"
+#include "base/throttle.h"
+#include "windowing/dialog_hints.h"
 #include "base/owned.h"
 
 #include <gio/gio.h>

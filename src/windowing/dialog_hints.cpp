@@ -1,4 +1,4 @@
-#include "ui/dialog_hints.h"
+#include "windowing/dialog_hints.h"
 
 #include <gdkmm/window.h>
 

@@ -1,4 +1,4 @@
-#include "ui/window_frame.h"
+#include "windowing/window_frame.h"
 
 #include "base/owned.h"
 #include <gdk/gdk.h>

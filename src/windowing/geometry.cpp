@@ -1,4 +1,4 @@
-#include "ui/geometry.h"
+#include "windowing/geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/throttle.h"
+#include "base/throttle.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "ui/window_keeper.h"
+#include "windowing/window_keeper.h"
 
 #include <glibmm/main.h>
 
