@@ -454,6 +454,11 @@ def rows_for(build):
             "floor", control=True, env=dict(skia_cpu, WEBKIT_SKIA_CPU_PAINTING_THREADS="0")),
         Row("floor_sandbox_cpu2", "floor, sandbox, Skia CPU painting, 2 threads", [floor, "--sandbox"], "floor",
             control=True, env=dict(skia_cpu, WEBKIT_SKIA_CPU_PAINTING_THREADS="2")),
+        # How MiniBrowser sets its view up: the view focused, a window of 1024×768.
+        Row("floor_focus", "floor, the view focused", [floor, "--focus"], "floor", control=True),
+        Row("floor_small", "floor, 1024×768", [floor, "--size=1024x768"], "floor", control=True),
+        Row("floor_mini", "floor, focused, 1024×768", [floor, "--focus", "--size=1024x768"], "floor",
+            control=True),
         Row("floor_same_cpu2", "floor, never + sandbox, Skia CPU painting, 2 threads",
             [floor, "--never", "--sandbox"], "floor", control=True,
             env=dict(skia_cpu, WEBKIT_SKIA_CPU_PAINTING_THREADS="2")),
