@@ -10,14 +10,16 @@
 namespace drawing {
 namespace {
 
-// Without a GPU the engine composites on llvmpipe, whose rasterizer spreads
-// each frame over the CPUs, and paints the layers' tiles on threads of its
-// own: from four CPUs up that outruns painting everything on one thread
-// (MotionMark about 3× on eight CPUs), on two it falls far behind.
-constexpr unsigned software_compositing_cpus = 4;
-// Composited tabs hold their layers' tiles besides the page: some 100 MiB
-// more a tab; below this the memory is worth more than the frames.
-constexpr unsigned long long software_compositing_memory_mib = 4096;
+// Without a GPU the engine composites on llvmpipe, which spreads each frame
+// over the CPUs, and paints the layers' tiles on threads of its own. With
+// CPUs to spare that outruns painting the whole page on the web process's
+// main thread (MotionMark about 3× on eight idle CPUs); with two, or eight
+// shared three times over, it falls to a tenth of it. Between two and eight
+// nothing was measured: six keeps to the side that was.
+constexpr unsigned software_compositing_cpus = 6;
+// A composited tab holds its layers' tiles besides the page, some 100 MiB
+// more; below this the memory is worth more than the frames.
+constexpr unsigned long long software_compositing_memory_mib = 3584;  // what "4 GiB" machines report
 
 unsigned usable_cpus()
 {
