@@ -47,6 +47,7 @@ struct Machine {
   unsigned cpus;
   unsigned long long memory_mib;
   Drawing drawing;
+  unsigned busy_cpus = 0;
 };
 
 class DrawingChoice : public testing::TestWithParam<Machine> {};
@@ -55,7 +56,11 @@ TEST_P(DrawingChoice, FollowsTheMachine)
 {
   const Machine& m = GetParam();
   DriFolder dri(m.nodes);
-  EXPECT_EQ(drawing::choose(drawing::probe(dri.path(), m.software_gl, m.cpus, m.memory_mib)), m.drawing);
+  drawing::Machine machine = drawing::probe(dri.path(), m.software_gl);
+  machine.cpus = m.cpus;
+  machine.memory_mib = m.memory_mib;
+  machine.busy_cpus = m.busy_cpus;
+  EXPECT_EQ(drawing::choose(machine), m.drawing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,12 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
         Machine{"GpuButSoftwareForcedTwoCpus", {"card0", "renderD128"}, "1", 2, 8 * GiB, Drawing::painted},
         Machine{"GpuSoftwareForcedByWord", {"renderD128"}, "true", 2, 8 * GiB, Drawing::painted},
         Machine{"GpuButSoftwareForcedEightCpus", {"renderD128"}, "1", 8, 8 * GiB, Drawing::composited},
-        Machine{"MemoryUnknown", {}, nullptr, 8, 0, Drawing::painted}),
+        Machine{"MemoryUnknown", {}, nullptr, 8, 0, Drawing::painted},
+        // CPUs other work keeps busy are not spare.
+        Machine{"NoGpuEightCpusTwoBusy", {}, nullptr, 8, 8 * GiB, Drawing::composited, 2},
+        Machine{"NoGpuEightCpusThreeBusy", {}, nullptr, 8, 8 * GiB, Drawing::painted, 3},
+        Machine{"NoGpuMoreBusyThanCpus", {}, nullptr, 8, 8 * GiB, Drawing::painted, 20},
+        Machine{"GpuWhateverTheLoad", {"renderD128"}, nullptr, 2, 2 * GiB, Drawing::composited, 20}),
     [](const testing::TestParamInfo<Machine>& info) { return std::string(info.param.what); });
 
 TEST(DrawingChoice, AMissingFolderMeansNoGpu)
 {
-  EXPECT_FALSE(drawing::probe("/nonexistent/dri", nullptr, 8, 8 * GiB).gpu_render_node);
+  EXPECT_FALSE(drawing::probe("/nonexistent/dri", nullptr).gpu_render_node);
 }
 
 TEST(DrawingChoice, EachWayHasItsOwnEngineSetting)

@@ -4,8 +4,13 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
 
 namespace drawing {
 namespace {
@@ -14,8 +19,9 @@ namespace {
 // over the CPUs, and paints the layers' tiles on threads of its own. With
 // CPUs to spare that outruns painting the whole page on the web process's
 // main thread (MotionMark about 3× on eight idle CPUs); with two, or eight
-// shared three times over, it falls to a tenth of it. Between two and eight
-// nothing was measured: six keeps to the side that was.
+// shared three times over, it falls to a fortieth of it. Between two and eight
+// nothing was measured: six keeps to the side that was. CPUs other work
+// keeps busy are not ours to spare.
 constexpr unsigned software_compositing_cpus = 6;
 // A composited tab holds its layers' tiles besides the page, some 100 MiB
 // more; below this the memory is worth more than the frames.
@@ -37,10 +43,33 @@ unsigned long long memory_mib()
   return pages > 0 && page_size > 0 ? static_cast<unsigned long long>(pages) * page_size / (1024 * 1024) : 0;
 }
 
+// Runnable tasks besides our own thread, from /proc/stat; none if unreadable.
+unsigned runnable_others()
+{
+  std::ifstream stat("/proc/stat");
+  std::string word;
+  unsigned long running = 0;
+  while (stat >> word) {
+    if (word == "procs_running") {
+      stat >> running;
+      break;
+    }
+    stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return running > 1 ? static_cast<unsigned>(running - 1) : 0;
+}
+
+unsigned busy_cpus()
+{
+  double load = 0;
+  if (getloadavg(&load, 1) != 1)
+    return 0;
+  return std::min(runnable_others(), static_cast<unsigned>(std::lround(load)));
+}
+
 }  // namespace
 
-Machine probe(const std::string& dri_folder, const char* software_gl, unsigned cpus,
-              unsigned long long memory_mib)
+Machine probe(const std::string& dri_folder, const char* software_gl)
 {
   Machine found;
   if (GDir* dir = g_dir_open(dri_folder.c_str(), 0, nullptr)) {
@@ -49,21 +78,24 @@ Machine probe(const std::string& dri_folder, const char* software_gl, unsigned c
     g_dir_close(dir);
   }
   found.software_gl_forced = software_gl && *software_gl && std::strcmp(software_gl, "0") != 0;
-  found.cpus = cpus;
-  found.memory_mib = memory_mib;
   return found;
 }
 
 Machine this_machine()
 {
-  return probe("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE"), usable_cpus(), memory_mib());
+  Machine found = probe("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE"));
+  found.cpus = usable_cpus();
+  found.memory_mib = memory_mib();
+  found.busy_cpus = busy_cpus();
+  return found;
 }
 
 Drawing choose(const Machine& machine)
 {
   if (machine.gpu_render_node && !machine.software_gl_forced)
     return Drawing::composited;
-  return machine.cpus >= software_compositing_cpus && machine.memory_mib >= software_compositing_memory_mib
+  const unsigned spare = machine.cpus > machine.busy_cpus ? machine.cpus - machine.busy_cpus : 0;
+  return spare >= software_compositing_cpus && machine.memory_mib >= software_compositing_memory_mib
              ? Drawing::composited
              : Drawing::painted;
 }
