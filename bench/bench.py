@@ -382,6 +382,20 @@ def render_node_present():
     return os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
 
 
+def engine_choice():
+    """What engine/core/drawing.cpp picks here, told from the same facts;
+    Тальвира looks again at each start, as the load then is."""
+    if render_node_present() and os.environ.get("LIBGL_ALWAYS_SOFTWARE", "0") in ("", "0"):
+        return "accelerated compositing (GPU render node present)"
+    cpus = len(os.sched_getaffinity(0))
+    with open("/proc/stat") as stat:
+        running = next((int(line.split()[1]) for line in stat if line.startswith("procs_running")), 1)
+    busy = min(max(running - 1, 0), round(os.getloadavg()[0]))
+    spare = max(cpus - busy, 0)
+    way = "accelerated compositing" if spare >= 6 else "painting, no compositing"
+    return f"{way} (no GPU: {cpus} CPUs, {busy} busy at the bench's start, compositing from 6 spare)"
+
+
 # ----------------------------------------------------------------- the rows
 
 class Row:
@@ -1192,9 +1206,7 @@ def main():
         "rounds": args.rounds, "webkit": webkit, "cpus": os.cpu_count(), "network": network,
         "host": platform.node(), "kernel": platform.release(), "display": display,
         "browsers_run_as": user.pw_name if user else pwd.getpwuid(os.geteuid()).pw_name,
-        "engine_choice": ("accelerated compositing kept (GPU render node present)" if render_node_present()
-                          and not os.environ.get("LIBGL_ALWAYS_SOFTWARE") else
-                          "no accelerated compositing (no /dev/dri render node, or LIBGL_ALWAYS_SOFTWARE)"),
+        "engine_choice": engine_choice(),
         "started": time.strftime("%Y-%m-%d %H:%M:%S"),
         "load_before": load_average(),
     }
