@@ -383,17 +383,10 @@ def render_node_present():
 
 
 def engine_choice():
-    """What engine/core/drawing.cpp picks here, told from the same facts;
-    Тальвира looks again at each start, as the load then is."""
+    """What engine/core/drawing.cpp picks here, told from the same facts."""
     if render_node_present() and os.environ.get("LIBGL_ALWAYS_SOFTWARE", "0") in ("", "0"):
         return "accelerated compositing (GPU render node present)"
-    cpus = len(os.sched_getaffinity(0))
-    with open("/proc/stat") as stat:
-        running = next((int(line.split()[1]) for line in stat if line.startswith("procs_running")), 1)
-    busy = min(max(running - 1, 0), round(os.getloadavg()[0]))
-    spare = max(cpus - busy, 0)
-    way = "accelerated compositing" if spare >= 6 else "painting, no compositing"
-    return f"{way} (no GPU: {cpus} CPUs, {busy} busy at the bench's start, compositing from 6 spare)"
+    return "painting, no accelerated compositing (no /dev/dri render node, or LIBGL_ALWAYS_SOFTWARE)"
 
 
 # ----------------------------------------------------------------- the rows

@@ -15,18 +15,12 @@ namespace drawing {
 struct Machine {
   bool gpu_render_node = false;     // a renderD* node: a GPU the GL driver can draw on
   bool software_gl_forced = false;  // LIBGL_ALWAYS_SOFTWARE set to anything but 0
-  unsigned cpus = 1;                // the CPUs this process may run on
-  unsigned long long memory_mib = 0;
-  unsigned busy_cpus = 0;           // CPUs other work keeps busy as the choice is made
 };
 
 // Looks in `dri_folder` for render nodes; `software_gl` is the value of
-// LIBGL_ALWAYS_SOFTWARE, or null. The rest is left at its defaults.
+// LIBGL_ALWAYS_SOFTWARE, or null.
 Machine probe(const std::string& dri_folder, const char* software_gl);
-// /dev/dri, the environment, the CPUs we may use, the memory, and the work
-// running now: the fewer of the runnable tasks this moment and the load
-// average, so that neither a passing burst nor a load just ended counts.
-Machine this_machine();
+Machine this_machine();  // /dev/dri and the environment
 
 enum class Drawing { composited, painted };
 

@@ -278,9 +278,6 @@ void prepare_view()
 {
   if (warm_view)
     return;
-  // How pages are drawn depends on the work running now: looked at before
-  // our own start-up adds to it.
-  drawing::chosen();
   // Setting up the context takes longest; the sandbox is tried meanwhile.
   begin_sandbox_check();
   context();
