@@ -382,6 +382,13 @@ def render_node_present():
     return os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
 
 
+def engine_choice():
+    """What engine/core/drawing.cpp picks here, told from the same facts."""
+    if render_node_present() and os.environ.get("LIBGL_ALWAYS_SOFTWARE", "0") in ("", "0"):
+        return "accelerated compositing (GPU render node present)"
+    return "painting, no accelerated compositing (no /dev/dri render node, or LIBGL_ALWAYS_SOFTWARE)"
+
+
 # ----------------------------------------------------------------- the rows
 
 class Row:
@@ -454,6 +461,11 @@ def rows_for(build):
             "floor", control=True, env=dict(skia_cpu, WEBKIT_SKIA_CPU_PAINTING_THREADS="0")),
         Row("floor_sandbox_cpu2", "floor, sandbox, Skia CPU painting, 2 threads", [floor, "--sandbox"], "floor",
             control=True, env=dict(skia_cpu, WEBKIT_SKIA_CPU_PAINTING_THREADS="2")),
+        # How MiniBrowser sets its view up: the view focused, a window of 1024×768.
+        Row("floor_focus", "floor, the view focused", [floor, "--focus"], "floor", control=True),
+        Row("floor_small", "floor, 1024×768", [floor, "--size=1024x768"], "floor", control=True),
+        Row("floor_mini", "floor, focused, 1024×768", [floor, "--focus", "--size=1024x768"], "floor",
+            control=True),
         Row("floor_same_cpu2", "floor, never + sandbox, Skia CPU painting, 2 threads",
             [floor, "--never", "--sandbox"], "floor", control=True,
             env=dict(skia_cpu, WEBKIT_SKIA_CPU_PAINTING_THREADS="2")),
@@ -1187,9 +1199,7 @@ def main():
         "rounds": args.rounds, "webkit": webkit, "cpus": os.cpu_count(), "network": network,
         "host": platform.node(), "kernel": platform.release(), "display": display,
         "browsers_run_as": user.pw_name if user else pwd.getpwuid(os.geteuid()).pw_name,
-        "engine_choice": ("accelerated compositing kept (GPU render node present)" if render_node_present()
-                          and not os.environ.get("LIBGL_ALWAYS_SOFTWARE") else
-                          "no accelerated compositing (no /dev/dri render node, or LIBGL_ALWAYS_SOFTWARE)"),
+        "engine_choice": engine_choice(),
         "started": time.strftime("%Y-%m-%d %H:%M:%S"),
         "load_before": load_average(),
     }

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include "engine/blocking/content_blocker.h"
+#include "engine/core/drawing.h"
 #include "engine/core/engine_owned.h"
 #include "engine/navigation/network_duties.h"
 #include "engine/web_process/web_process.h"
@@ -120,12 +121,11 @@ void detect_unnamed_encodings(WebKitSettings* s)
   }
 }
 
-WebKitSettings* make_settings(bool composited)
+WebKitSettings* make_settings(drawing::Drawing drawing)
 {
   WebKitSettings* s = webkit_settings_new();
   detect_unnamed_encodings(s);
-  if (!composited)
-    webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(s, drawing::acceleration_policy(drawing));
   return s;
 }
 
@@ -180,28 +180,6 @@ void make_private_folder(const std::string& folder)
   g_chmod(folder.c_str(), 0700);
 }
 
-Graphics probe_graphics(const std::string& dri_folder, const char* software_gl)
-{
-  Graphics found;
-  if (GDir* dir = g_dir_open(dri_folder.c_str(), 0, nullptr)) {
-    while (const char* name = g_dir_read_name(dir))
-      found.gpu_render_node = found.gpu_render_node || g_str_has_prefix(name, "renderD");
-    g_dir_close(dir);
-  }
-  found.software_gl_forced = software_gl && *software_gl && std::strcmp(software_gl, "0") != 0;
-  return found;
-}
-
-Graphics probe_graphics()
-{
-  return probe_graphics("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE"));
-}
-
-bool use_accelerated_compositing(const Graphics& graphics)
-{
-  return graphics.gpu_render_node && !graphics.software_gl_forced;
-}
-
 void limit_web_process_memory(unsigned mib)
 {
   memory_limit_mib = mib;
@@ -225,15 +203,15 @@ WebKitWebContext* context()
 
 WebKitSettings* settings()
 {
-  static WebKitSettings* shared = make_settings(use_accelerated_compositing(probe_graphics()));
+  static WebKitSettings* shared = make_settings(drawing::chosen());
   return shared;
 }
 
 WebKitSettings* composited_settings()
 {
-  if (webkit_settings_get_hardware_acceleration_policy(settings()) != WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+  if (drawing::chosen() == drawing::Drawing::composited)
     return nullptr;
-  static WebKitSettings* composited = make_settings(true);
+  static WebKitSettings* composited = make_settings(drawing::Drawing::composited);
   return composited;
 }
 

@@ -30,7 +30,7 @@ mode_t user_umask();
 void make_private_folder(const std::string& folder);
 WebKitSettings* settings();
 // The same settings with accelerated compositing on, made on first need;
-// null where settings() has it on already.
+// null where settings() has it on already (drawing.h chooses).
 WebKitSettings* composited_settings();
 
 // A new view on the shared context and settings; floating, as GTK hands out
@@ -50,20 +50,5 @@ void prepare_view();
 void begin_sandbox_check();
 bool web_processes_can_start();
 bool check_sandbox_again();
-
-// What the machine offers for drawing pages.
-struct Graphics {
-  bool gpu_render_node = false;     // a renderD* node: a GPU the GL driver can draw on
-  bool software_gl_forced = false;  // LIBGL_ALWAYS_SOFTWARE set to anything but 0
-};
-
-// Looks in `dri_folder` for render nodes; `software_gl` is the value of
-// LIBGL_ALWAYS_SOFTWARE, or null.
-Graphics probe_graphics(const std::string& dri_folder, const char* software_gl);
-Graphics probe_graphics();  // this machine: /dev/dri and the environment
-
-// Accelerated compositing pays off on a real GPU (WebGL, smooth scrolling);
-// on a software GL renderer it costs time, CPU and memory for nothing.
-bool use_accelerated_compositing(const Graphics& graphics);
 
 }  // namespace engine
