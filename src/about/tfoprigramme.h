@@ -1,5 +1,7 @@
 #pragma once
 
+// about/: the About window.
+
 #include "windowing/geometry.h"
 
 #include <gtkmm/builder.h>

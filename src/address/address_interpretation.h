@@ -1,5 +1,7 @@
 #pragma once
 
+// address/: addresses in plain C++: typed text read, addresses shown, the user part, the history.
+
 #include <optional>
 #include <string>
 

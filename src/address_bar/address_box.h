@@ -1,5 +1,7 @@
 #pragma once
 
+// address_bar/: the address box with its lock, and the lock's popover.
+
 #include "address/history.h"
 #include "browser_control/connection_security.h"
 

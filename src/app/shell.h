@@ -1,5 +1,7 @@
 #pragma once
 
+// app/: start-up, the main loop, the error box, privileges given up.
+
 #include <glibmm/ustring.h>
 
 #include <functional>

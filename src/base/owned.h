@@ -1,5 +1,7 @@
 #pragma once
 
+// base/: GLib's owners and small plain helpers every room may use.
+
 #include <glib-object.h>
 
 #include <memory>

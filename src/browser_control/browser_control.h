@@ -1,5 +1,7 @@
 #pragma once
 
+// browser_control/: all a window knows of a tab: the control's interface, where its bars go, the lock's facts.
+
 #include "address/address_interpretation.h"
 #include "browser_control/bar_host.h"
 #include "browser_control/connection_security.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// content_filter/: the ad blockers' filter lists read and turned into the engine's content rules, in plain C++.
+
 #include "content_filter/list_line.h"
 
 #include <array>

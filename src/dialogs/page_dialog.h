@@ -1,5 +1,7 @@
 #pragma once
 
+// dialogs/: the dialogs a page's requests open, in plain widgets.
+
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/messagedialog.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// main_window/: the main window, its tabs, its keys and actions, its handlers.
+
 #include "browser_control/browser_control.h"
 #include "address_bar/address_box.h"
 #include "ui/deferred_dialog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// prompts/: the tab's bars in plain widgets: questions, notices, find, the page that cannot be drawn.
+
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// site/: rules kept per site for the run, in plain C++.
+
 #include "site/client_certificates.h"
 #include "site/dialog_counts.h"
 #include "site/exceptions.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// ui/: the toolkit's helpers: message box, pictures, the lock in an entry, text size, the certificate view, the builder.
+
 #include <glibmm/ustring.h>
 
 namespace Gtk {

@@ -1,5 +1,7 @@
 #pragma once
 
+// windowing/: how our windows are placed, sized, framed, kept and closed.
+
 #include <gtkmm/window.h>
 
 // How the program's dialogs sit over their windows.

@@ -1,6 +1,7 @@
 #pragma once
 
-// The blocking room's entry point: ads, trackers and dangerous sites kept off the pages.
+// engine/blocking/: ads, trackers and dangerous sites kept off the pages.
+
 #include "content_filter/filter_lists.h"
 
 #include <sigc++/signal.h>

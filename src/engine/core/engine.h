@@ -1,5 +1,7 @@
 #pragma once
 
+// engine/core/: the engine's set-up, the control over a view, the page's record, the duties every view gets, a page's own window.
+
 #include <webkit2/webkit2.h>
 
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// engine/navigation/: loading: our pages in place of failed ones, https first, what fetching needs of its host.
+
 #include <webkit2/webkit2.h>
 
 #include <functional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// engine/page/: what a page asks of its host: permissions, windows, dialogs, choosers, full screen, media, spelling.
+
 #include "browser_control/browser_control.h"
 
 #include <sigc++/signal.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// engine/security/: certificates, client certificates, logins, passwords over plain http.
+
 #include "browser_control/connection_security.h"
 #include "engine/core/page_state.h"
 

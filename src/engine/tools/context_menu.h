@@ -1,5 +1,7 @@
 #pragma once
 
+// engine/tools/: what the user does with a page: its context menu, printing, downloads.
+
 #include "browser_control/browser_control.h"
 
 #include <sigc++/signal.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// engine/web_process/: our part inside the web processes, and what it is told as it starts.
+
 #include <webkit2/webkit2.h>
 
 #include <string>
