@@ -7,7 +7,7 @@
 #include "engine/navigation/https_attempt.h"
 #include "engine/navigation/network_duties.h"
 #include "engine/page/page_duties.h"
-#include "engine/tools/page_menu.h"
+#include "engine/tools/chosen_encoding.h"
 #include "engine/page/script_dialogs.h"
 
 namespace page_state {
@@ -35,7 +35,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
   full_screen_video::load_changed(state, event);
   // Last, what the user chose for the page that is now gone.
   error_pages::load_changed(state, event);
-  page_menu::load_changed(state, event);
+  chosen_encoding::load_changed(state, event);
   // The lock, once the error pages know whether the page is one of ours.
   certificates::load_changed(state, event);
 }

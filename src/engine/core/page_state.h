@@ -141,7 +141,7 @@ struct PageState {
     sigc::signal<void, int> changed;
   } blocking;
 
-  // page_menu: the encoding the user chose holds on the site it was chosen
+  // chosen_encoding: the encoding the user chose holds on the site it was chosen
   // for; whether the page on its way is a form's answer.
   struct Encoding {
     std::optional<std::string> site;

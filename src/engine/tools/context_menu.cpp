@@ -1,7 +1,9 @@
 #include "engine/tools/context_menu.h"
 
 #include "engine/blocking/content_blocker.h"
-#include "engine/tools/page_menu.h"
+#include "engine/tools/chosen_encoding.h"
+#include "engine/tools/downloads.h"
+#include "engine/core/duty_ui.h"
 #include "engine/core/page_state.h"
 #include "base/owned.h"
 
@@ -142,13 +144,32 @@ void add_own_items(WebKitWebView* view, WebKitContextMenu* menu)
   content_blocker::add_menu_item(view, menu);
 }
 
+void on_downloads(GSimpleAction*, GVariant*, gpointer view)
+{
+  // Once the menu is gone.
+  g_idle_add([](gpointer v) -> gboolean {
+    const owned::Object<WebKitWebView> held(static_cast<WebKitWebView*>(v));
+    downloads::show_window(duty_ui::toplevel_of(held.get()));
+    return G_SOURCE_REMOVE;
+  }, owned::ref(WEBKIT_WEB_VIEW(view)).release());
+}
+
+void add_downloads_item(WebKitWebView* view, WebKitContextMenu* menu)
+{
+  const owned::Object<GSimpleAction> downloads(g_simple_action_new("talvira-downloads", nullptr));
+  g_signal_connect(downloads.get(), "activate", G_CALLBACK(on_downloads), view);
+  webkit_context_menu_append(
+      menu, webkit_context_menu_item_new_from_gaction(G_ACTION(downloads.get()), "Загрузки", nullptr));
+}
+
 gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer)
 {
   translate(menu);
   // A text field's menu is about the field.
   if (!webkit_hit_test_result_context_is_editable(hit)) {
     add_own_items(view, menu);
-    page_menu::add_items(view, menu);
+    webkit_context_menu_append(menu, chosen_encoding::menu_item(view));
+    add_downloads_item(view, menu);
   }
   return FALSE;
 }

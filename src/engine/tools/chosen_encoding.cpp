@@ -1,7 +1,5 @@
-#include "engine/tools/page_menu.h"
+#include "engine/tools/chosen_encoding.h"
 
-#include "engine/tools/downloads.h"
-#include "engine/core/duty_ui.h"
 #include "engine/core/page_state.h"
 #include "base/owned.h"
 #include "site/site.h"
@@ -10,7 +8,7 @@
 
 #include <string>
 
-namespace page_menu {
+namespace chosen_encoding {
 namespace {
 
 struct Encoding {
@@ -102,25 +100,11 @@ WebKitContextMenu* encoding_menu(WebKitWebView* view)
   return menu;
 }
 
-void on_downloads(GSimpleAction*, GVariant*, gpointer view)
-{
-  // Once the menu is gone.
-  g_idle_add([](gpointer v) -> gboolean {
-    const owned::Object<WebKitWebView> held(static_cast<WebKitWebView*>(v));
-    downloads::show_window(duty_ui::toplevel_of(held.get()));
-    return G_SOURCE_REMOVE;
-  }, owned::ref(WEBKIT_WEB_VIEW(view)).release());
-}
-
 }  // namespace
 
-void add_items(WebKitWebView* view, WebKitContextMenu* menu)
+WebKitContextMenuItem* menu_item(WebKitWebView* view)
 {
-  webkit_context_menu_append(menu, webkit_context_menu_item_new_with_submenu("Кодировка", encoding_menu(view)));
-  const owned::Object<GSimpleAction> downloads(g_simple_action_new("talvira-downloads", nullptr));
-  g_signal_connect(downloads.get(), "activate", G_CALLBACK(on_downloads), view);
-  webkit_context_menu_append(
-      menu, webkit_context_menu_item_new_from_gaction(G_ACTION(downloads.get()), "Загрузки", nullptr));
+  return webkit_context_menu_item_new_with_submenu("Кодировка", encoding_menu(view));
 }
 
 // The engine keeps a chosen encoding for every later page of the view; it
@@ -136,4 +120,4 @@ void load_changed(PageState& state, WebKitLoadEvent event)
   webkit_web_view_set_custom_charset(state.view, nullptr);
 }
 
-}  // namespace page_menu
+}  // namespace chosen_encoding
