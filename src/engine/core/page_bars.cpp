@@ -1,6 +1,6 @@
 #include "engine/core/page_bars.h"
 
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 #include "engine/core/page_state.h"
 #include "prompts/notice_bar.h"
 
@@ -30,7 +30,7 @@ void ask(WebKitWebView* view, const std::string& text, const std::string& yes, c
 {
   PageState& page = page_state::of(view);
   question_bar::Question& question =
-      question_bar::ask(page.bars, duty_ui::toplevel_of(view), page.questions, text, yes, no, std::move(answer));
+      question_bar::ask(page.bars, view_window::toplevel_of(view), page.questions, text, yes, no, std::move(answer));
   // The links end with the question.
   page.view_gone.connect(sigc::track_obj([&question] { question.withdraw(); }, question));
   page.load_changed.connect(sigc::track_obj(

@@ -3,7 +3,7 @@
 #include "address/address_display.h"
 #include "browser_control/bar_host.h"
 #include "browser_control/connection_security.h"
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 #include "engine/page/page_duties.h"
 #include "engine/core/page_state.h"
 #include "engine/core/view_duties.h"
@@ -37,7 +37,7 @@ public:
   PopupWindow(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui, WebKitWebView* requester)
       : Gtk::Window(object), address_(*part<Gtk::Entry>(ui, "address")), box_(*part<Gtk::Box>(ui, "box"))
   {
-    duty_ui::place_new_window(*this, duty_ui::toplevel_of(requester));
+    view_window::place_new_window(*this, view_window::toplevel_of(requester));
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(requester));
     gtk_box_pack_start(box_.gobj(), GTK_WIDGET(view_), TRUE, TRUE, 0);
     g_signal_connect(view_, "notify::uri", G_CALLBACK(update_address), this);

@@ -1,6 +1,6 @@
 #include "engine/navigation/error_pages.h"
 
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 #include "engine/core/page_state.h"
 #include "base/owned.h"
 
@@ -92,7 +92,7 @@ std::string render(Page page, const Fields& fields)
     out.append(html, at, open - at);
     const auto it = fields.find(html.substr(open + 2, close - open - 2));
     if (it != fields.end())
-      out += duty_ui::html_escape(it->second);
+      out += view_window::html_escape(it->second);
     at = close + 2;
   }
   return out;

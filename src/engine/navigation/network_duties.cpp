@@ -8,7 +8,7 @@
 #include "engine/tools/downloads.h"
 #include "site/site.h"
 #include "engine/core/engine_owned.h"
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 #include "engine/navigation/error_pages.h"
 #include "engine/navigation/https_attempt.h"
 #include "engine/page/page_duties.h"
@@ -296,7 +296,7 @@ void ask_external(WebKitWebView* view, const std::string& uri, GAppInfo* handler
     return;
   // The view stays until the user has answered.
   const std::shared_ptr<WebKitWebView> held = owned::ref(view);
-  prompts::ExternalProgramQuestion::ask(duty_ui::toplevel_of(view), uri, g_app_info_get_display_name(handler),
+  prompts::ExternalProgramQuestion::ask(view_window::toplevel_of(view), uri, g_app_info_get_display_name(handler),
                                         [uri, held](bool open) {
                                           page_duties::end_question(held.get());
                                           if (open)

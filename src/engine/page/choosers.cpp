@@ -1,6 +1,6 @@
 #include "engine/page/choosers.h"
 
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 
 #include <gtkmm/colorchooserdialog.h>
 #include <gtkmm/filechooserdialog.h>
@@ -35,7 +35,7 @@ gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request,
   }
   if (const gchar* const* chosen = webkit_file_chooser_request_get_selected_files(request); chosen && chosen[0])
     dialog->set_filename(chosen[0]);
-  duty_ui::prepare_dialog(*dialog, view);
+  view_window::prepare_dialog(*dialog, view);
   // The request is answered once: chosen or cancelled, also when the
   // dialog is closed some other way.
   g_object_ref(request);
@@ -67,7 +67,7 @@ gboolean on_color_chooser(WebKitWebView* view, WebKitColorChooserRequest* reques
   GdkRGBA rgba{};
   webkit_color_chooser_request_get_rgba(request, &rgba);
   dialog->set_rgba(Gdk::RGBA(&rgba, true));
-  duty_ui::prepare_dialog(*dialog, view);
+  view_window::prepare_dialog(*dialog, view);
   g_object_ref(request);
   // The page may go away first (its element removed, a new page loaded).
   const gulong gone = g_signal_connect_swapped(request, "finished", G_CALLBACK(+[](Gtk::Dialog* d) { d->response(Gtk::RESPONSE_CANCEL); }), dialog);

@@ -2,7 +2,7 @@
 
 #include "engine/page/content_sharers.h"
 #include "engine/tools/context_menu.h"
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 #include "engine/core/engine_owned.h"
 #include "engine/navigation/error_pages.h"
 #include "engine/core/page_state.h"
@@ -210,7 +210,7 @@ void ask_about_unresponsive(PageState& state)
   if (state.duties.question)
     return;
   using Answer = prompts::UnresponsiveQuestion::Answer;
-  auto* question = new prompts::UnresponsiveQuestion(duty_ui::toplevel_of(state.view),
+  auto* question = new prompts::UnresponsiveQuestion(view_window::toplevel_of(state.view),
                                                     site::host_or_address(current_uri(state.view)));
   state.duties.question = question;
   PageState* s = &state;

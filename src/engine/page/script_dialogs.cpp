@@ -1,7 +1,7 @@
 #include "engine/page/script_dialogs.h"
 
 #include "site/site.h"
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 #include "engine/core/engine_owned.h"
 #include "engine/page/page_duties.h"
 #include "engine/core/page_state.h"
@@ -84,7 +84,7 @@ void ask(WebKitWebView* view, WebKitScriptDialog* request, Site* site, bool offe
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(request);
   // The dialog deletes itself once answered.
   auto* dialog = new prompts::PageDialog(
-      duty_ui::toplevel_of(view), GTK_WIDGET(view), kind_of(type), site::host_or_address(page_address(view)),
+      view_window::toplevel_of(view), GTK_WIDGET(view), kind_of(type), site::host_or_address(page_address(view)),
       webkit_script_dialog_get_message(request),
       type == WEBKIT_SCRIPT_DIALOG_PROMPT ? webkit_script_dialog_prompt_get_default_text(request) : "", offer_block);
   const std::shared_ptr<WebKitScriptDialog> held = owned::ScriptDialog(webkit_script_dialog_ref(request));

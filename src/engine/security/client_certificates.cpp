@@ -1,7 +1,7 @@
 #include "engine/security/client_certificates.h"
 
 #include "engine/security/certificates.h"
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 #include "engine/core/page_bars.h"
 #include "engine/core/page_state.h"
 #include "engine/security/token_certificates.h"
@@ -583,7 +583,7 @@ void ask_pin(WebKitWebView* view, WebKitAuthenticationRequest* request)
   const std::string site = site_of(request);
   const auto choice = site::for_run().client_certificates.choice_for(site);
   const Held* chosen = choice && !choice->none ? held_named(choice->certificate) : nullptr;
-  GtkWindow* top = duty_ui::toplevel_of(view);
+  GtkWindow* top = view_window::toplevel_of(view);
   Secret pin;
   if (!ask_secret(top ? Glib::wrap(top) : nullptr,
                   pin_text(chosen ? chosen->token : "", site::host_or_address(site),

@@ -2,7 +2,7 @@
 
 #include "browser_control/connection_security.h"
 #include "dialogs/auth_dialog.h"
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 #include "engine/core/engine_owned.h"
 #include "engine/security/credentials.h"
 
@@ -58,7 +58,7 @@ void ask(WebKitWebView* view, WebKitAuthenticationRequest* request)
   // Held by the dialog's answer, so for as long as the dialog is open.
   const std::shared_ptr<WebKitAuthenticationRequest> held = owned::ref(request);
   const Withdraw withdraw = auth_dialog::ask(
-      duty_ui::toplevel_of(view), shown(request), [held](const std::optional<auth_dialog::Login>& login) {
+      view_window::toplevel_of(view), shown(request), [held](const std::optional<auth_dialog::Login>& login) {
         if (!login) {
           webkit_authentication_request_cancel(held.get());
           return;

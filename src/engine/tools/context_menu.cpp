@@ -3,7 +3,7 @@
 #include "engine/blocking/content_blocker.h"
 #include "engine/tools/chosen_encoding.h"
 #include "engine/tools/downloads.h"
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 #include "engine/core/page_state.h"
 #include "base/owned.h"
 
@@ -149,7 +149,7 @@ void on_downloads(GSimpleAction*, GVariant*, gpointer view)
   // Once the menu is gone.
   g_idle_add([](gpointer v) -> gboolean {
     const owned::Object<WebKitWebView> held(static_cast<WebKitWebView*>(v));
-    downloads::show_window(duty_ui::toplevel_of(held.get()));
+    downloads::show_window(view_window::toplevel_of(held.get()));
     return G_SOURCE_REMOVE;
   }, owned::ref(WEBKIT_WEB_VIEW(view)).release());
 }

@@ -1,6 +1,6 @@
 #include "engine/tools/downloads.h"
 
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 #include "engine/core/engine.h"
 #include "engine/page/page_duties.h"
 #include "engine/core/page_state.h"
@@ -249,7 +249,7 @@ private:
         webkit_download_cancel(download_.get());
         return false;
       }
-      const auto chosen = choose_destination()(duty_ui::toplevel_of(view), downloads_folder(), suggested);
+      const auto chosen = choose_destination()(view_window::toplevel_of(view), downloads_folder(), suggested);
       if (view)
         page_duties::end_question(view);
       if (!chosen || over_) {
@@ -262,7 +262,7 @@ private:
       webkit_download_set_destination(download_.get(), uri.get());
       name_.set_text(Glib::path_get_basename(path_));
       status_.set_text("Начинается…");
-      listed(duty_ui::toplevel_of(view));
+      listed(view_window::toplevel_of(view));
       return false;
     });
   }
@@ -396,7 +396,7 @@ public:
   {
     // Not kept above the browser's window: it would cover the page's bars.
     if (!placed_ && parent) {
-      duty_ui::place_new_window(*this, parent);
+      view_window::place_new_window(*this, parent);
       placed_ = true;
     }
     present();

@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Small helpers shared by the dialogs and pages the control shows of its own.
-namespace duty_ui {
+// The window that holds a view, and the dialogs and windows the engine's rooms
+// place over it.
+namespace view_window {
 
 // The window that holds `view`, or nullptr while it has none.
 GtkWindow* toplevel_of(WebKitWebView* view);
@@ -23,4 +24,4 @@ inline void place_new_window(Gtk::Window& window, GtkWindow* near) { place_new_w
 
 std::string html_escape(const std::string& text);
 
-}  // namespace duty_ui
+}  // namespace view_window

@@ -1,4 +1,4 @@
-#include "engine/core/duty_ui.h"
+#include "engine/core/view_window.h"
 
 #include "windowing/dialog_hints.h"
 
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace duty_ui {
+namespace view_window {
 
 GtkWindow* toplevel_of(WebKitWebView* view)
 {
@@ -44,4 +44,4 @@ std::string html_escape(const std::string& text)
   return Glib::Markup::escape_text(text);
 }
 
-}  // namespace duty_ui
+}  // namespace view_window
