@@ -353,9 +353,12 @@ protected:
 
   // Another tab on the same site is not asked again. (The engine may send
   // the certificate over the connection already made, which the server
-  // does not ask for one again.)
+  // does not ask for one again.) It opens once the page before it is all in,
+  // as the user sees it: while that page's connection is still busy, the
+  // engine opens another ahead of the load, which then waits on it.
   void expect_another_tab_not_asked(LoopbackServer& tls)
   {
+    ASSERT_TRUE(pump_until([&] { return !control->Busy(); }));
     ControlWindow second;
     tls.add_page("/again", html_page("Снова"));
     second.control->Navigate(tls.url("/again"));
@@ -508,9 +511,12 @@ public:
   explicit HangingUpServer(GTlsCertificate* certificate) : certificate_(certificate)
   {
     service_.reset(g_socket_service_new());
+    const owned::Object<GSocket> socket = socket_at_fresh_port();
     GError* error = nullptr;
-    port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_.get()), nullptr, &error);
+    g_socket_listener_add_socket(G_SOCKET_LISTENER(service_.get()), socket.get(), nullptr, &error);
     owned::Error failure(error);
+    const owned::Object<GSocketAddress> bound(g_socket_get_local_address(socket.get(), nullptr));
+    port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()));
     g_signal_connect(service_.get(), "incoming", G_CALLBACK(incoming), this);
     g_socket_service_start(service_.get());
   }

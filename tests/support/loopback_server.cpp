@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 
 LoopbackServer::LoopbackServer() : server_(soup_server_new(nullptr, nullptr))
@@ -44,11 +45,45 @@ LoopbackServer::LoopbackServer(GTlsCertificate* certificate, GTlsAuthenticationM
   listen(static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY | SOUP_SERVER_LISTEN_HTTPS));
 }
 
+namespace {
+
+[[noreturn]] void fail(GError* error)
+{
+  throw std::runtime_error(std::string("loopback server: ") + owned::Error(error)->message);
+}
+
+}  // namespace
+
+owned::Object<GSocket> socket_at_fresh_port()
+{
+  static std::set<int> taken;
+  // Held until a fresh port comes, so that the system hands none of them out again.
+  std::vector<owned::Object<GSocket>> refused;
+  const owned::Object<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+  const owned::Object<GSocketAddress> any_port(g_inet_socket_address_new(loopback.get(), 0));
+  for (;;) {
+    GError* error = nullptr;
+    owned::Object<GSocket> socket(
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error));
+    if (!socket || !g_socket_bind(socket.get(), any_port.get(), FALSE, &error) ||
+        !g_socket_listen(socket.get(), &error))
+      fail(error);
+    const owned::Object<GSocketAddress> bound(g_socket_get_local_address(socket.get(), &error));
+    if (!bound)
+      fail(error);
+    if (taken.insert(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()))).second)
+      return socket;
+    refused.push_back(std::move(socket));
+  }
+}
+
 void LoopbackServer::listen(SoupServerListenOptions options)
 {
   GError* error = nullptr;
-  if (!soup_server_listen_local(server_.get(), 0, options, &error))
-    throw std::runtime_error(std::string("loopback server: ") + owned::Error(error)->message);
+  const owned::Object<GSocket> socket = socket_at_fresh_port();
+  if (!soup_server_listen_socket(server_.get(), socket.get(),
+                                 static_cast<SoupServerListenOptions>(options & SOUP_SERVER_LISTEN_HTTPS), &error))
+    fail(error);
   GSList* uris = soup_server_get_uris(server_.get());
   base_ = owned::take(g_uri_to_string(static_cast<GUri*>(uris->data)));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));

@@ -54,5 +54,13 @@ private:
   std::vector<SoupServerMessage*> held_;
 };
 
+// A listening socket on 127.0.0.1 at a port no server of this run has had.
+// The engine keeps what it learnt of a site (its address with the port) for
+// the run: an HTTP/1.1 site's main loads wait on the connection it opens
+// ahead of them, so a later server at an earlier one's port would be no new
+// site to it, and where that server asks for a certificate, that connection
+// waits for an answer nobody is asked for, and the load with it, for 10 s.
+owned::Object<GSocket> socket_at_fresh_port();
+
 // An HTML page with the given title and body.
 std::string html_page(const std::string& title, const std::string& body = "");

@@ -633,9 +633,19 @@ bool load_again(WebKitWebView* view, const std::string& uri, const GError* error
   };
   const bool refused = take(state.client_certificate.pin_refused);
   const bool withdrawn = take(state.client_certificate.withdrawn) && !state.loads.stopped;
-  if (withdrawn)
+  // Ahead of a page's load the engine opens a connection to its site and,
+  // where the site asks for a certificate there, keeps the question for a
+  // load to take over. A load of a site the engine knows waits for that
+  // connection to be ready, which it is not until the engine gives it up
+  // (after 10 s); the load then takes it over and ends with it, cancelled.
+  // At a site the user has chosen for, it goes again once, on a connection
+  // of its own.
+  const bool taken_down = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !state.loads.stopped &&
+                          !state.client_certificate.asked_again &&
+                          site::for_run().client_certificates.choice_for(uri).has_value();
+  if (withdrawn || taken_down)
     state.client_certificate.asked_again = true;
-  return refused || withdrawn;
+  return refused || withdrawn || taken_down;
 }
 
 bool refused_for_want_of_certificate(const std::string& uri, const GError* error)
