@@ -7,7 +7,7 @@
 #include "engine/tools/context_menu.h"
 #include "engine/core/engine.h"
 #include "engine/navigation/https_attempt.h"
-#include "engine/navigation/network_duties.h"
+#include "engine/navigation/navigation_policy.h"
 #include "engine/page/page_duties.h"
 #include "engine/page/unresponsive_pages.h"
 #include "engine/core/page_state.h"
@@ -192,7 +192,7 @@ void WebKitBrowserControl::Stop()
 {
   if (!take_over(view_.get()))
     return;
-  network_duties::user_stops(view_.get());
+  navigation_policy::user_stops(view_.get());
   webkit_web_view_stop_loading(view_.get());
 }
 void WebKitBrowserControl::Refresh()

@@ -37,7 +37,6 @@ constexpr const char* popup_watch_script = R"JS(
 })();
 )JS";
 
-
 std::string current_uri(WebKitWebView* view)
 {
   const char* uri = webkit_web_view_get_uri(view);
