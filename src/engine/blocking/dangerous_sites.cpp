@@ -4,7 +4,7 @@
 
 #include "engine/core/page_state.h"
 #include "engine/navigation/error_pages.h"
-#include "engine/navigation/network_duties.h"
+#include "engine/navigation/navigation_policy.h"
 #include "site/rules.h"
 #include "site/site.h"
 
@@ -56,14 +56,14 @@ bool take_stopped_page(WebKitWebView* view, const std::string& uri, const GError
                           webkit_web_view_go_back(view);
                           return;
                         }
-                        network_duties::user_loads(view, start_page);
+                        navigation_policy::user_loads(view, start_page);
                         webkit_web_view_load_uri(view, start_page);
                       }},
                      {"proceed", [view, uri] {
                         site::for_run().dangerous_sites.add(uri);
                         if (PageState* state = state_of(view))
                           set_pages(*state->blocking.content, false);
-                        network_duties::user_loads(view, uri);
+                        navigation_policy::user_loads(view, uri);
                         webkit_web_view_load_uri(view, uri.c_str());
                       }}});
   return true;

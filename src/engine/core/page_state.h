@@ -34,9 +34,9 @@ struct PageState {
 
   WebKitWebView* view;
 
-  // network_duties: the load made for the user, until it is in, and how
-  // far the engine has taken it; the browser's own page that load may open;
-  // the address the engine was last asked to fetch.
+  // navigation_policy: the load made for the user, until it is in, and how
+  // far the engine has taken it; the browser's own page that load may open.
+  // network_duties: the address the engine was last asked to fetch.
   struct Loads {
     std::optional<std::string> user_load;
     enum class Step {
@@ -87,8 +87,8 @@ struct PageState {
     std::map<std::string, std::function<void()>> actions;
   } error_page;
 
-  // page_duties: hangs, crashes, full screen, and what the user's input
-  // allows the page.
+  // unresponsive_pages: hangs and crashes; page_duties: full screen, and
+  // what the user's input allows the page.
   struct Duties {
     ~Duties();
     void cancel_probe();

@@ -7,8 +7,9 @@
 #include "engine/tools/context_menu.h"
 #include "engine/core/engine.h"
 #include "engine/navigation/https_attempt.h"
-#include "engine/navigation/network_duties.h"
+#include "engine/navigation/navigation_policy.h"
 #include "engine/page/page_duties.h"
+#include "engine/page/unresponsive_pages.h"
 #include "engine/core/page_state.h"
 #include "engine/tools/printing.h"
 #include "engine/core/page_window.h"
@@ -191,7 +192,7 @@ void WebKitBrowserControl::Stop()
 {
   if (!take_over(view_.get()))
     return;
-  network_duties::user_stops(view_.get());
+  navigation_policy::user_stops(view_.get());
   webkit_web_view_stop_loading(view_.get());
 }
 void WebKitBrowserControl::Refresh()
@@ -350,11 +351,11 @@ void WebKitBrowserControl::Print()
   // Not the page's window.print(): the user asked, so no check for a recent click.
   // The dialog runs a loop of its own, in which the tab may get another view.
   const owned::Object<WebKitWebView> printed = owned::ref(view_.get());
-  page_duties::wait_for_user(printed.get());
+  unresponsive_pages::wait_for_user(printed.get());
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(printed.get()));
   const WebKitPrintOperationResponse response =
       webkit_print_operation_run_dialog(operation.get(), GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
-  page_duties::user_answered(printed.get());
+  unresponsive_pages::user_answered(printed.get());
   if (response != WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
     return;
   printing::keep_choices(webkit_print_operation_get_print_settings(operation.get()));

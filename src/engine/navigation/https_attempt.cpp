@@ -3,6 +3,8 @@
 #include "engine/security/credentials.h"
 #include "site/site.h"
 #include "engine/navigation/error_pages.h"
+#include "engine/navigation/load_failures.h"
+#include "engine/navigation/navigation_policy.h"
 #include "engine/navigation/network_duties.h"
 #include "engine/core/page_state.h"
 #include "engine/web_process/web_process.h"
@@ -145,7 +147,7 @@ void answer_failure(WebKitWebView* view, const std::string& host, const std::str
     if (webkit_web_view_is_loading(view))
       return;
     if (kept_to_https(kept, host))
-      network_duties::show_load_error(view, https, held.get());
+      load_failures::show_load_error(view, https, held.get());
     else
       show_failure(view, host, https, fallback, failure);
   });
@@ -195,7 +197,7 @@ void held_back(WebKitWebView* view, const std::string& http_address)
   begin(state, host, https, http_address);
   // The user's load, or its redirect, goes on as the user's.
   if (page_state::of(view).loads.user_load)
-    network_duties::user_loads(view, https);
+    navigation_policy::user_loads(view, https);
   webkit_web_view_load_uri(view, https.c_str());
 }
 

@@ -3,6 +3,7 @@
 // engine/page/: what a page asks of its host: permissions, windows, dialogs, choosers, full screen, media, spelling.
 
 #include "browser_control/browser_control.h"
+#include "engine/page/unresponsive_pages.h"
 
 #include <sigc++/signal.h>
 #include <webkit2/webkit2.h>
@@ -12,8 +13,9 @@ struct PageState;
 // What a browser does for a page that the engine leaves to its host.
 namespace page_duties {
 
-// How long a page may stay unresponsive before the user is asked.
-constexpr unsigned unresponsive_seconds = 10;
+// Crashes and hangs are unresponsive_pages.h's.
+using unresponsive_pages::unresponsive_seconds;
+
 // How long after the user's last click or key a page may still print.
 constexpr gint64 gesture_lifetime_us = 5 * G_USEC_PER_SEC;
 
@@ -37,12 +39,6 @@ bool may_open_window(WebKitWebView* view);
 // A load the user started from the browser (the address box, Reload...).
 void note_user_action(WebKitWebView* view);
 
-// The page waits on the user (its alert, its print dialog...): not being
-// responsive then is not hanging. Calls nest; the clock starts afresh when
-// the last wait ends.
-void wait_for_user(WebKitWebView* view);
-void user_answered(WebKitWebView* view);
-
 // A question the page's request puts to the user (save a file, open another
 // program): true when it may be asked now, that is on a fresh input of the
 // user's and with no other question of the page's open. Every true needs
@@ -50,9 +46,6 @@ void user_answered(WebKitWebView* view);
 using Question = BrowserControl::Question;
 bool begin_question(WebKitWebView* view, Question question);
 void end_question(WebKitWebView* view);
-
-// Asks at once whether to stop the view's page, as for a page that hangs.
-void offer_to_stop(WebKitWebView* view);
 
 // Raised when the view's page was kept from opening a window without a user
 // gesture, or from opening more than one per gesture.

@@ -3,7 +3,7 @@
 #include "site/site.h"
 #include "engine/core/view_window.h"
 #include "engine/core/engine_owned.h"
-#include "engine/page/page_duties.h"
+#include "engine/page/unresponsive_pages.h"
 #include "engine/core/page_state.h"
 #include "dialogs/page_dialog.h"
 #include "site/rules.h"
@@ -104,12 +104,12 @@ void ask(WebKitWebView* view, WebKitScriptDialog* request, Site* site, bool offe
         Dialogs& state = state_of(view);
         if (state.open == dialog)
           state.open = nullptr;
-        page_duties::user_answered(view);
+        unresponsive_pages::user_answered(view);
         if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && !answer.ok)
           state.stayed.emit();
       });
   state_of(view).open = dialog;
-  page_duties::wait_for_user(view);
+  unresponsive_pages::wait_for_user(view);
   dialog->show_in_tab();
 }
 
@@ -127,7 +127,7 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
       state->silent_answers = 0;
     }
     if (++state->silent_answers == loop_answers)
-      page_duties::offer_to_stop(view);
+      unresponsive_pages::offer_to_stop(view);
     return TRUE;
   }
   ++site.shown;

@@ -1,6 +1,6 @@
 #include "engine/security/credentials.h"
 
-#include "engine/navigation/network_duties.h"
+#include "engine/navigation/navigation_policy.h"
 #include "engine/core/page_state.h"
 
 #include "base/owned.h"
@@ -29,7 +29,7 @@ void load(WebKitWebView* view, const Split& address)
     if (uri)
       login = PageState::Login{g_uri_get_host(uri.get()), port_of(uri.get()), address.user, address.password};
   }
-  network_duties::user_loads(view, address.address);
+  navigation_policy::user_loads(view, address.address);
   webkit_web_view_load_uri(view, address.address.c_str());
 }
 

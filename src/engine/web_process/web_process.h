@@ -12,7 +12,7 @@ namespace web_process {
 
 // Once, for the shared context, before its first web process starts. A
 // web process holding more than `memory_limit_mib` tells its views, which
-// end it (see page_duties).
+// end it (see unresponsive_pages).
 void attach_to_context(WebKitWebContext* context, unsigned memory_limit_mib);
 
 // The user chose to open `host` over http this run: processes running and
