@@ -1,6 +1,6 @@
 #pragma once
 
-// engine/core/: the engine's set-up, the control over a view, the page's record, the duties every view gets, a page's own window.
+// engine/core/: the engine's set-up, the control over a view, the page's record, the duties every view gets, how pages are drawn.
 
 #include <webkit2/webkit2.h>
 

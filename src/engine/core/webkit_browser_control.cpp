@@ -12,7 +12,7 @@
 #include "engine/page/unresponsive_pages.h"
 #include "engine/core/page_state.h"
 #include "engine/tools/printing.h"
-#include "engine/core/page_window.h"
+#include "engine/windows/page_window.h"
 #include "engine/page/script_dialogs.h"
 #include "engine/core/view_duties.h"
 #include "site/rules.h"

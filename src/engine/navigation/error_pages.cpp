@@ -1,6 +1,6 @@
 #include "engine/navigation/error_pages.h"
 
-#include "engine/core/view_window.h"
+#include "engine/windows/view_window.h"
 #include "engine/core/page_state.h"
 #include "base/owned.h"
 

@@ -1,7 +1,7 @@
 #include "engine/navigation/other_programs.h"
 
 #include "engine/core/engine_owned.h"
-#include "engine/core/view_window.h"
+#include "engine/windows/view_window.h"
 #include "engine/navigation/network_duties.h"
 #include "engine/page/page_duties.h"
 #include "dialogs/external_program_question.h"

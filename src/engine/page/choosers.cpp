@@ -1,6 +1,6 @@
 #include "engine/page/choosers.h"
 
-#include "engine/core/view_window.h"
+#include "engine/windows/view_window.h"
 
 #include <gtkmm/colorchooserdialog.h>
 #include <gtkmm/filechooserdialog.h>

@@ -1,6 +1,6 @@
 #include "engine/page/media_errors.h"
 
-#include "engine/page/page_scripts.h"
+#include "engine/web_process/page_scripts.h"
 #include "engine/core/page_state.h"
 
 #include <glib.h>

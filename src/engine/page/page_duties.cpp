@@ -1,11 +1,11 @@
 #include "engine/page/page_duties.h"
 
-#include "engine/page/content_sharers.h"
+#include "engine/web_process/content_sharers.h"
 #include "engine/tools/context_menu.h"
 #include "engine/core/engine_owned.h"
 #include "engine/core/page_state.h"
 #include "engine/tools/printing.h"
-#include "engine/core/page_bars.h"
+#include "engine/windows/page_bars.h"
 #include "engine/page/script_dialogs.h"
 #include "engine/page/unresponsive_pages.h"
 #include "site/rules.h"

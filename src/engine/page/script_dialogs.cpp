@@ -1,7 +1,7 @@
 #include "engine/page/script_dialogs.h"
 
 #include "site/site.h"
-#include "engine/core/view_window.h"
+#include "engine/windows/view_window.h"
 #include "engine/core/engine_owned.h"
 #include "engine/page/unresponsive_pages.h"
 #include "engine/core/page_state.h"

@@ -1,8 +1,8 @@
 #include "engine/security/client_certificates.h"
 
 #include "engine/security/certificates.h"
-#include "engine/core/view_window.h"
-#include "engine/core/page_bars.h"
+#include "engine/windows/view_window.h"
+#include "engine/windows/page_bars.h"
 #include "engine/core/page_state.h"
 #include "engine/security/token_certificates.h"
 #include "site/rules.h"

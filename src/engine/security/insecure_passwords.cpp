@@ -1,8 +1,8 @@
 #include "engine/security/insecure_passwords.h"
 
 #include "browser_control/connection_security.h"
-#include "engine/core/page_bars.h"
-#include "engine/page/page_scripts.h"
+#include "engine/windows/page_bars.h"
+#include "engine/web_process/page_scripts.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "browser_control/connection_security.h"
 #include "dialogs/auth_dialog.h"
-#include "engine/core/view_window.h"
+#include "engine/windows/view_window.h"
 #include "engine/core/engine_owned.h"
 #include "engine/security/credentials.h"
 

@@ -3,7 +3,7 @@
 #include "engine/blocking/content_blocker.h"
 #include "engine/tools/chosen_encoding.h"
 #include "engine/tools/downloads.h"
-#include "engine/core/view_window.h"
+#include "engine/windows/view_window.h"
 #include "engine/core/page_state.h"
 #include "base/owned.h"
 

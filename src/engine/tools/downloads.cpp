@@ -1,6 +1,6 @@
 #include "engine/tools/downloads.h"
 
-#include "engine/core/view_window.h"
+#include "engine/windows/view_window.h"
 #include "engine/core/engine.h"
 #include "engine/page/page_duties.h"
 #include "engine/core/page_state.h"

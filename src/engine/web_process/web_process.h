@@ -1,6 +1,6 @@
 #pragma once
 
-// engine/web_process/: our part inside the web processes, and what it is told as it starts.
+// engine/web_process/: our code inside the pages' processes: the part the engine loads there, what it is told, our user scripts.
 
 #include <webkit2/webkit2.h>
 

@@ -1,4 +1,4 @@
-#include "engine/page/content_sharers.h"
+#include "engine/web_process/content_sharers.h"
 
 #include <algorithm>
 

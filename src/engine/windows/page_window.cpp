@@ -1,13 +1,13 @@
-#include "engine/core/page_window.h"
+#include "engine/windows/page_window.h"
 
 #include "address/address_display.h"
 #include "browser_control/bar_host.h"
 #include "browser_control/connection_security.h"
-#include "engine/core/view_window.h"
+#include "engine/windows/view_window.h"
 #include "engine/page/page_duties.h"
 #include "engine/core/page_state.h"
 #include "engine/core/view_duties.h"
-#include "engine/core/page_bars.h"
+#include "engine/windows/page_bars.h"
 #include "ui/builder_part.h"
 #include "ui/entry_lock.h"
 
@@ -24,7 +24,7 @@
 namespace page_window {
 namespace {
 
-constexpr const char* ui_resource = "/org/example/talvira/engine/core/page_window.ui";
+constexpr const char* ui_resource = "/org/example/talvira/engine/windows/page_window.ui";
 
 template <class T>
 constexpr builder::Parts<T> part{"page_window.ui"};

@@ -1,4 +1,4 @@
-#include "engine/core/view_window.h"
+#include "engine/windows/view_window.h"
 
 #include "windowing/dialog_hints.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// engine/windows/: what holds a page: its own window, its bars, the window a view is in.
+
 #include <webkit2/webkit2.h>
 
 // A separate browser window for a page's new-window request that no tab took:

@@ -1,4 +1,4 @@
-#include "engine/page/page_scripts.h"
+#include "engine/web_process/page_scripts.h"
 
 #include "engine/core/engine_owned.h"
 #include "site/site.h"

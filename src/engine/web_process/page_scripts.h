@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/page/content_sharers.h"
+#include "engine/web_process/content_sharers.h"
 
 #include <webkit2/webkit2.h>
 

@@ -1,6 +1,6 @@
-#include "engine/core/page_bars.h"
+#include "engine/windows/page_bars.h"
 
-#include "engine/core/view_window.h"
+#include "engine/windows/view_window.h"
 #include "engine/core/page_state.h"
 #include "prompts/notice_bar.h"
 
