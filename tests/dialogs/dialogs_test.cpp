@@ -15,19 +15,6 @@
 
 namespace {
 
-template <typename T>
-T* find_named(Gtk::Widget& root, const std::string& name)
-{
-  if (root.get_name() == name)
-    if (auto* hit = dynamic_cast<T*>(&root))
-      return hit;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root))
-    for (Gtk::Widget* child : container->get_children())
-      if (T* hit = find_named<T>(*child, name))
-        return hit;
-  return nullptr;
-}
-
 Gtk::Window* showing(const std::string& name)
 {
   for (Gtk::Window* window : Gtk::Window::list_toplevels())

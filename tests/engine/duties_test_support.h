@@ -19,20 +19,6 @@
 #include <string>
 #include <vector>
 
-// The first widget named `name` under `root` that is a T, or nullptr.
-template <typename T>
-T* find_named(Gtk::Widget& root, const std::string& name)
-{
-  if (root.get_name() == name)
-    if (auto* hit = dynamic_cast<T*>(&root))
-      return hit;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root))
-    for (Gtk::Widget* child : container->get_children())
-      if (T* hit = find_named<T>(*child, name))
-        return hit;
-  return nullptr;
-}
-
 // The first button labelled `label` under `root`, or nullptr.
 inline Gtk::Button* find_button(Gtk::Widget& root, const std::string& label)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/container.h>
 #include <gtkmm/window.h>
 
 #include <chrono>
@@ -37,6 +38,20 @@ private:
   std::vector<AnsweredDialog> answered_;
   sigc::connection timer_;
 };
+
+// The first widget named `name` under `root` that is a T, or nullptr.
+template <typename T>
+T* find_named(Gtk::Widget& root, const std::string& name)
+{
+  if (root.get_name() == name)
+    if (auto* hit = dynamic_cast<T*>(&root))
+      return hit;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+    for (Gtk::Widget* child : container->get_children())
+      if (T* hit = find_named<T>(*child, name))
+        return hit;
+  return nullptr;
+}
 
 // Visible top-level windows of the program other than `except`.
 std::vector<Gtk::Window*> visible_windows(const Gtk::Window* except = nullptr);
