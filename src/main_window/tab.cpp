@@ -9,8 +9,8 @@
 
 Tab::Tab(int number)
   : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-    browser_(BrowserControl::create("WebBrowser" + Glib::ustring::format(number) + "1")),
-    bars_(*this, [this] { return browser_; })
+    BarArea(*this, [this] { return browser_; }),
+    browser_(BrowserControl::create("WebBrowser" + Glib::ustring::format(number) + "1"))
 {
   set_name("TabSheet" + Glib::ustring::format(number));
   pack_start(*browser_, true, true);
@@ -40,14 +40,4 @@ FindBar& Tab::find_bar()
     pack_end(*bar, false, false);
   }
   return *state.find_bar;
-}
-
-void Tab::add_bar(Gtk::Widget& bar, Place place)
-{
-  bars_.add_bar(bar, place);
-}
-
-Gtk::Widget* Tab::bar_named(const std::string& name) const
-{
-  return bars_.bar_named(name);
 }

@@ -12,7 +12,7 @@ class FindBar;
 // control, the bars above the page (a page's questions and notices, the
 // one place they go) and the find bar below it, and the window's record of
 // it. Owned by the notebook.
-class Tab : public Gtk::Box, public BarHost {
+class Tab : public Gtk::Box, public BarArea {
 public:
   // `number` counts the tabs from 1; it names the page and its control.
   explicit Tab(int number);
@@ -28,10 +28,6 @@ public:
   FindBar& find_bar();
   FindBar* find_bar_if_made() const { return state.find_bar; }
 
-  void add_bar(Gtk::Widget& bar, Place place) override;
-  Gtk::Widget* bar_named(const std::string& name) const override;
-
 private:
   BrowserControl* browser_;  // a child of the tab
-  BarArea bars_;
 };

@@ -268,11 +268,6 @@ TFMain::TFMain(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& ui,
   ComboBoxAdres->signal_lock_click().connect(sigc::mem_fun(*this, &TFMain::ComboBoxAdresLockClick));
   signal_key_press_event().connect(sigc::mem_fun(*this, &TFMain::FMainKeyDown), false);
   PageControl1->signal_switch_page().connect(sigc::mem_fun(*this, &TFMain::PageControl1Change));
-  // The tab's lock, once its record is on show.
-  PageControl1->signal_switch_page().connect(sigc::track_obj([this](Gtk::Widget*, guint page_num) {
-    if (static_cast<int>(page_num) < UMainBrowser::TabsCreated)
-      show_lock(page_num);
-  }, *this));
   accept_dropped_addresses(*ComboBoxAdres->get_entry(), &TFMain::ComboBoxAdresDragDrop);
   accept_dropped_addresses(*PageControl1, &TFMain::PageControl1DragDrop);
   for (Gtk::Button* link : {SpeedButton1, SBVornix, SBYandex, SBGoogle, SBMail, SBKontakt})

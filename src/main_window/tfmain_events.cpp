@@ -6,7 +6,6 @@
 #include "main_window/tfmain.h"
 #include "site/site.h"
 #include "ui/image_list.h"
-#include "site/site.h"
 
 #include <atkmm/object.h>
 #include <gtkmm/box.h>

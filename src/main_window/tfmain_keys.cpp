@@ -7,7 +7,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/entry.h>
 
-#include <functional>
 #include <string>
 
 using namespace UMainBrowser;
@@ -152,8 +151,8 @@ void TFMain::add_actions()
   add("print", &TFMain::print_page);
   add("view-source", &TFMain::show_page_source);
   add("full-screen", &TFMain::toggle_window_full_screen);
-  const auto add_call = [this](const char* name, std::function<void()> call) {
-    actions_->add_action(name, sigc::track_obj([call] { call(); }, *this));
+  const auto add_call = [this](const char* name, auto call) {
+    actions_->add_action(name, sigc::track_obj(call, *this));
   };
   add_call("next-tab", [this] { select_tab_after(1); });
   add_call("previous-tab", [this] { select_tab_after(-1); });

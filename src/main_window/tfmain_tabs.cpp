@@ -162,7 +162,7 @@ void TFMain::show_tab_state(int index)
   ComboBoxAdres->show_address(state.editing ? state.typed : state.address);
   set_status_text(shown_status(index));
   set_progress_position(state.progress);
-  ComboBoxAdres->show_security(WebBrowsers[index]->Security());
+  show_lock(index);
   // What the popover told was about the tab left.
   if (security_popover_)
     security_popover_->popdown();

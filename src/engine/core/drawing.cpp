@@ -28,7 +28,8 @@ Machine this_machine()
 // on the CPU, handed to our process in shared memory and drawn again. On
 // eight CPUs that kept to 45 frames a second at best and fell apart when
 // other work shared the CPUs, while painting kept to 60 and scored 9 to 190
-// times as much on MotionMark beside it; on two CPUs painting won too. So only a GPU composites; full screen composites either way.
+// times as much on MotionMark beside it; on two CPUs painting won too. So
+// only a GPU composites; full screen composites either way.
 Drawing choose(const Machine& machine)
 {
   return machine.gpu_render_node && !machine.software_gl_forced ? Drawing::composited : Drawing::painted;
