@@ -503,6 +503,42 @@ TEST_F(ClientCertificateTest, APasswordProtectedFileIsSentOnTheFirstTry)
   ASSERT_TRUE(wait_for_title("CN=Вера Соколова")) << control->LocationName();
 }
 
+// The engine takes its question back while the user is in the file chooser
+// (the load goes again and asks anew): the file chosen is still read, its
+// password asked, and the site's next question offers it, chosen.
+TEST_F(ClientCertificateTest, AFileChosenAsTheQuestionWentIsOfferedByTheNextOne)
+{
+  const std::string file = TestAuthority::get().client_certificate_pkcs12("Олег Иванов", "пароль");
+  const auto tls = asking(G_TLS_AUTHENTICATION_REQUIRED);
+  Gtk::InfoBar* first = nullptr;
+  Gtk::InfoBar* next = nullptr;
+  WindowWatch chooser(client_certificates::file_dialog_name, [&](Gtk::Window& dialog) {
+    control->Navigate(tls->url("/"));
+    pump_until([&] {
+      next = bar(client_certificates::question_name);
+      return next && next != first && next->get_visible();
+    });
+    choose_file(dialog, file);
+  });
+  int passwords = 0;
+  WindowWatch password(client_certificates::password_dialog_name, [&](Gtk::Window& dialog) {
+    ++passwords;
+    find_named<Gtk::Entry>(dialog, "password")->set_text("пароль");
+    find_button(dialog, "ОК")->clicked();
+  });
+  control->Navigate(tls->url("/"));
+  first = wait_for_question();
+  ASSERT_NE(first, nullptr);
+  find_button(*first, "Выбрать файл…")->clicked();
+  ASSERT_NE(next, nullptr) << "the site asked again";
+  ASSERT_NE(next, first);
+  EXPECT_EQ(passwords, 1) << "the chosen file is read";
+  auto* choice = find_named<Gtk::ComboBoxText>(*next, "choice");
+  EXPECT_EQ(choice->get_active_text().raw().rfind("Олег Иванов", 0), 0u) << choice->get_active_text();
+  find_button(*next, "Отправить")->clicked();
+  ASSERT_TRUE(wait_for_title("CN=Олег Иванов")) << control->LocationName();
+}
+
 // A server that asks for a certificate, lets the handshake end without one
 // and then hangs up, as servers of TLS 1.2 that require one may: no
 // "certificate required" reaches the browser, only the end of the connection.

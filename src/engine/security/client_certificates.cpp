@@ -266,10 +266,12 @@ public:
       tokens_ = std::move(found);
       fill_choices(chosen_name());
     });
+    live().push_back(this);
   }
 
   ~Question() override
   {
+    live().erase(std::remove(live().begin(), live().end(), this), live().end());
     load_link_.disconnect();
     if (view_)
       g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
@@ -396,24 +398,47 @@ private:
       kept.push_back(owned::ref(request.get()));
     const bool chosen = dialog.run() == Gtk::RESPONSE_OK;
     dialog.hide();
-    if (!chosen || answered_)
+    if (!chosen)
       return;
+    // The file is read even when the engine took this question back
+    // meanwhile (its load goes again and asks anew): what the user chose is
+    // not lost, the site's next question offers it.
     const std::string path = dialog.get_filename();
     std::string problem;
     owned::Object<GTlsCertificate> certificate = load_file(top, path, problem);
-    if (answered_)
-      return;
+    Question* shown = answered_ ? asking_now(view_, site_) : this;
     if (!certificate) {
-      problem_.set_text(problem);
-      problem_.show();
+      if (shown && !problem.empty()) {
+        shown->problem_.set_text(problem);
+        shown->problem_.show();
+      }
       return;
     }
-    problem_.hide();
     const owned::String base(g_path_get_basename(path.c_str()));
     const std::string name = certificates::describe(certificate.get()).subject + " (" + base.get() + ")";
     if (!held_named(name))
       held().push_back({name, name, "", std::move(certificate)});
-    fill_choices(name);
+    for (Question* question : live())
+      if (!question->answered_)
+        question->fill_choices(question == shown ? name : question->chosen_name());
+    if (shown)
+      shown->problem_.hide();
+  }
+
+  // The questions in every tab, for a certificate loaded in one of them.
+  static std::vector<Question*>& live()
+  {
+    static std::vector<Question*> list;
+    return list;
+  }
+
+  // The question of `site` that waits in `view` now, if any.
+  static Question* asking_now(WebKitWebView* view, const std::string& site)
+  {
+    for (Question* question : live())
+      if (!question->answered_ && question->view_ == view && question->site_ == site)
+        return question;
+    return nullptr;
   }
 
   void tell_turn()
