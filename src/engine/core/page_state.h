@@ -156,12 +156,14 @@ struct PageState {
 
   // client_certificates: the site whose token's PIN the user would not
   // give; the load the engine ends for it goes again. The site whose
-  // question the engine took back unanswered, and whether its load went
-  // again already since a page last came in: it goes again once.
+  // question the engine took back unanswered, and how often its load went
+  // again since a page last came in: a few times, never for ever.
   struct ClientCertificate {
+    static constexpr int most_goes_again = 3;
     std::optional<std::string> pin_refused;
     std::optional<std::string> withdrawn;
-    bool asked_again = false;
+    int went_again = 0;
+    bool may_go_again() const { return went_again < most_goes_again; }
   } client_certificate;
 
   // question_line: the questions the page puts in the tab, the one shown

@@ -103,7 +103,7 @@ void load_changed(PageState& state, WebKitLoadEvent event)
   PageState::Loads& loads = state.loads;
   const char* uri = webkit_web_view_get_uri(state.view);
   if (event == WEBKIT_LOAD_COMMITTED)
-    state.client_certificate.asked_again = false;
+    state.client_certificate.went_again = 0;
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
     loads.requested = uri ? uri : "";
     return;

@@ -176,7 +176,7 @@ owned::Object<GTlsCertificate> load_file(Gtk::Window* over, const std::string& p
 void note_withdrawn(WebKitWebView* view, const std::string& site)
 {
   if (PageState* state = view ? page_state::find(view) : nullptr;
-      state && !state->loads.stopped && !state->client_certificate.asked_again)
+      state && !state->loads.stopped && state->client_certificate.may_go_again())
     state->client_certificate.withdrawn = site::origin_of(site);
 }
 
@@ -663,13 +663,13 @@ bool load_again(WebKitWebView* view, const std::string& uri, const GError* error
   // load to take over. A load of a site the engine knows waits for that
   // connection to be ready, which it is not until the engine gives it up
   // (after 10 s); the load then takes it over and ends with it, cancelled.
-  // At a site the user has chosen for, it goes again once, on a connection
-  // of its own.
+  // At a site the user has chosen for, it goes again, on a connection of
+  // its own.
   const bool taken_down = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !state.loads.stopped &&
-                          !state.client_certificate.asked_again &&
+                          state.client_certificate.may_go_again() &&
                           site::for_run().client_certificates.choice_for(uri).has_value();
   if (withdrawn || taken_down)
-    state.client_certificate.asked_again = true;
+    ++state.client_certificate.went_again;
   return refused || withdrawn || taken_down;
 }
 

@@ -23,7 +23,8 @@ void answer(WebKitWebView* view, WebKitAuthenticationRequest* request);
 // Whether the load of `uri` in `view` that failed with `error` was ended
 // by the engine because the user would not give a token's PIN (it goes
 // again, without the certificate), or because the engine took its question
-// back before the user answered (it goes again, once, to be asked anew).
+// back before the user answered (it goes again, a few times at most, to be
+// asked anew).
 bool load_again(WebKitWebView* view, const std::string& uri, const GError* error);
 
 // Whether the load of `uri` that failed with `error` failed because the
